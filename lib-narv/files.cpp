@@ -1,0 +1,274 @@
+// files.cpp: the environment directories, the fatal-error exit, the file
+// wrappers that never return a failure, date texts, small text helpers and
+// the directory listing with wildcard patterns.
+//
+// Nothing here needs the window; all of it serves the batch runs too.
+#include "narv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace narv {
+
+char dir_NARVEXE[100];
+char dir_ALI[100];
+char dir_DATA[100];
+char dir_NARV[100];
+char dir_SEQ[100];
+char dir_TYPE[100];
+
+const char Mois[12][10] = {"January", "February", "March",     "April",   "May",      "June",
+                           "July",    "August",   "September", "October", "November", "December"};
+const char Jour[7][10] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// Composes value + suffix into dir, after checking the 89-character limit.
+static void set_dir(char *dir, const char *value, const char *suffix, const char *name)
+{
+    std::string path = std::string(value) + suffix;
+    if (path.size() > DIR_MAX)
+        erreur_fatale(std::string("The variable ") + name + " is too long");
+    std::memcpy(dir, path.c_str(), path.size() + 1);
+}
+
+void init_dir()
+{
+    const char *exe = std::getenv("NARVEXE");
+    if (!exe) {
+        std::fputs("The global variable NARVEXE is not defined", stderr);
+        std::exit(1);
+    }
+    set_dir(dir_NARVEXE, exe, "/narvexe/", "dir_NARVEXE");
+
+    const char *narv = std::getenv("NARV");
+    if (!narv) {
+        std::fputs("The global variable NARV is not defined", stderr);
+        std::exit(1);
+    }
+    set_dir(dir_ALI, narv, "/narv/ali/", "dir_ALI");
+    set_dir(dir_DATA, narv, "/narv/data/", "dir_DATA");
+    set_dir(dir_NARV, narv, "/narv/", "dir_NARV");
+    set_dir(dir_SEQ, narv, "/seq/", "dir_SEQ");
+    set_dir(dir_TYPE, narv, "/narv/type/", "dir_TYPE");
+}
+
+void erreur_fatale(const char *message)
+{
+    if (window_open)
+        _clearscreen(0);
+    std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n", message);
+    std::exit(1);
+}
+
+void erreur_fatale(const std::string &message)
+{
+    erreur_fatale(message.c_str());
+}
+
+FILE *ffopen(const char *path, const char *mode)
+{
+    FILE *f = std::fopen(path, mode);
+    if (!f)
+        erreur_fatale(std::string("Problem in opening file ") + path);
+    return f;
+}
+
+bool file_exists(const char *path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+void rremove(const char *path)
+{
+    struct stat st;
+    if (::lstat(path, &st) != 0)
+        return;
+    if (std::remove(path) != 0)
+        erreur_fatale(std::string("Problem in deleting file ") + path);
+}
+
+// A failed write or close while copying old_path to new_path: the copy is
+// incomplete, so the old file must stay where it is.
+[[noreturn]] static void copy_failed(const char *old_path, const char *new_path, int err)
+{
+    erreur_fatale(std::string("Problem in writing file ") + new_path + " (" + std::strerror(err) +
+                  "); " + old_path + " is left unchanged");
+}
+
+void rrename(const char *old_path, const char *new_path)
+{
+    if (file_exists(new_path))
+        erreur_fatale(std::string("Problem in changing name from ") + old_path + " to " + new_path + " (" +
+                      new_path + " already exists)");
+    FILE *in = ffopen(old_path, "r");
+    FILE *out = ffopen(new_path, "w");
+    int fd_in = fileno(in), fd_out = fileno(out);
+
+    // Nothing has gone through the streams' buffers, so their descriptors can
+    // be used directly: the kernel copies in large blocks where it can.
+    bool use_range = true;
+    for (;;) {
+        ssize_t n = -1;
+        if (use_range) {
+            n = ::copy_file_range(fd_in, nullptr, fd_out, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                use_range = false;
+                continue;
+            }
+            if (n < 0)
+                copy_failed(old_path, new_path, errno);
+        } else {
+            static std::vector<char> block(1 << 20);
+            n = ::read(fd_in, block.data(), block.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                erreur_fatale(std::string("Problem in reading file ") + old_path + " (" + std::strerror(errno) + ")");
+            }
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = ::write(fd_out, block.data() + done, n - done);
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    copy_failed(old_path, new_path, errno);
+                }
+                done += w;
+            }
+        }
+        if (n == 0)
+            break;
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        copy_failed(old_path, new_path, errno);
+    rremove(old_path);
+}
+
+void date(char *text)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm t = *std::localtime(&now);
+    std::sprintf(text, "%s %d %s %d at %d hours %d", Jour[t.tm_wday], t.tm_mday, Mois[t.tm_mon], t.tm_year + 1900,
+                 t.tm_hour, t.tm_min);
+}
+
+void date_fichier(const char *path, char *text)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        text[0] = '\0';
+        return;
+    }
+    std::tm t = *std::localtime(&st.st_mtime);
+    std::sprintf(text, "%d %s %d at %d hours %d", t.tm_mday, Mois[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min);
+}
+
+char *strupr(char *text)
+{
+    for (char *p = text; *p; p++)
+        if (*p >= 'a' && *p <= 'z')
+            *p = char(*p - 'a' + 'A');
+    return text;
+}
+
+char *strlwr(char *text)
+{
+    for (char *p = text; *p; p++)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = char(*p - 'A' + 'a');
+    return text;
+}
+
+char *strrev(char *text)
+{
+    std::reverse(text, text + std::strlen(text));
+    return text;
+}
+
+static signed char lower_signed(char c)
+{
+    signed char s = static_cast<signed char>(c);
+    return (s >= 'A' && s <= 'Z') ? static_cast<signed char>(s - 'A' + 'a') : s;
+}
+
+int stricmp(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        if (!*a)
+            return *b ? -1 : 0;
+        if (!*b)
+            return 1;
+        signed char ca = lower_signed(*a), cb = lower_signed(*b);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+}
+
+bool match_name(const char *pattern, const char *name)
+{
+    return ::fnmatch(pattern, name, FNM_PERIOD) == 0;
+}
+
+// The names of the directory that match one of the space-separated patterns,
+// in the order the directory gives them.
+static std::vector<std::string> list_matching(const char *dir, const char *patterns)
+{
+    std::vector<std::string> pats;
+    for (const char *p = patterns; *p;) {
+        const char *sp = std::strchr(p, ' ');
+        size_t len = sp ? size_t(sp - p) : std::strlen(p);
+        if (len)
+            pats.emplace_back(p, len);
+        p += len;
+        if (*p == ' ')
+            p++;
+    }
+    std::vector<std::string> names;
+    DIR *d = ::opendir(*dir ? dir : ".");
+    if (!d)
+        return names;
+    while (struct dirent *e = ::readdir(d)) {
+        for (const std::string &pat : pats)
+            if (match_name(pat.c_str(), e->d_name)) {
+                names.emplace_back(e->d_name);
+                break;
+            }
+    }
+    ::closedir(d);
+    return names;
+}
+
+int compte_nb_file(const char *dir, const char *patterns)
+{
+    return int(list_matching(dir, patterns).size());
+}
+
+void read_name_file(const char *dir, const char *patterns, char **names, int *count)
+{
+    std::vector<std::string> found = list_matching(dir, patterns);
+    *count = int(found.size());
+    if (found.empty())
+        return;
+    for (std::string &n : found)
+        if (n.size() > NAME_SLOT - 1)
+            n.resize(NAME_SLOT - 1);
+    std::sort(found.begin(), found.end()); // byte order: std::string compares as unsigned char
+    char *block = static_cast<char *>(std::calloc(found.size(), NAME_SLOT));
+    if (!block)
+        erreur_fatale("Insufficient available memory (filename)");
+    for (size_t i = 0; i < found.size(); i++)
+        std::memcpy(block + i * NAME_SLOT, found[i].c_str(), found[i].size() + 1);
+    *names = block;
+}
+
+} // namespace narv

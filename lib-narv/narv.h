@@ -1,0 +1,154 @@
+// narv.h: the one public header of lib-narv, the console and utility library
+// linked into tarnovek and kestrovane.
+//
+// Everything lives in namespace narv (the text-screen primitives begin with an
+// underscore, which is reserved at global scope). Programs say
+// `using namespace narv;`. Limits are part of the data model: directory
+// prefixes of 89 characters, file names of 19.
+#ifndef NARV_H
+#define NARV_H
+
+#include <cstdio>
+#include <string>
+
+#include "grx.h"
+
+namespace narv {
+
+// ---- files.cpp: environment, directories, fatal errors, file utilities ----
+
+constexpr int DIR_MAX = 89;   // longest directory prefix accepted
+constexpr int NAME_SLOT = 20; // slot of a file-name list: 19 characters and a terminator
+
+// Directory prefixes, set once by init_dir (files.cpp), each ending with "/".
+extern char dir_NARVEXE[100]; // executables, help files, fonts, frames
+extern char dir_ALI[100];
+extern char dir_DATA[100]; // settings, species-group files, "korda.ref"
+extern char dir_NARV[100];
+extern char dir_SEQ[100]; // alignment files
+extern char dir_TYPE[100];
+
+extern const char Mois[12][10]; // "January" first
+extern const char Jour[7][10];  // "Sunday" first
+
+// Sets the six directory prefixes from NARVEXE and NARV, or ends the program.
+void init_dir();
+// Clears the window if one is open, writes the banner and the message on
+// standard error and ends the process with status 1.
+[[noreturn]] void erreur_fatale(const char *message);
+[[noreturn]] void erreur_fatale(const std::string &message);
+// Opens a file; never returns without a stream ("Problem in opening file %s").
+FILE *ffopen(const char *path, const char *mode);
+// Deletes a file if it exists; fatal if an existing file cannot be deleted.
+void rremove(const char *path);
+// Gives the content of old_path the name new_path (copy, then delete); fatal
+// if new_path exists or if any step fails, before the old file is deleted.
+void rrename(const char *old_path, const char *new_path);
+// Current local date and time, "%s %d %s %d at %d hours %d" (<= 42 chars).
+void date(char *text);
+// Last-modification date of a file, "%d %s %d at %d hours %d" (<= 32 chars).
+void date_fichier(const char *path, char *text);
+char *strupr(char *text);
+char *strlwr(char *text);
+char *strrev(char *text);
+// Case-blind comparison of ASCII letters, bytes taken as signed: -1, 0 or 1.
+int stricmp(const char *a, const char *b);
+// True when a file (of any kind) of that path exists.
+bool file_exists(const char *path);
+// Wildcard match of one file name against one pattern (*, ?, [set]); a name
+// beginning with "." matches only a pattern beginning with ".".
+bool match_name(const char *pattern, const char *name);
+// Number of names of the directory (prefix, or "" for the current one) that
+// match one of the space-separated patterns; 0 if it cannot be read.
+int compte_nb_file(const char *dir, const char *patterns);
+// The same names, sorted by byte order, cut to 19 characters, in a new block
+// of 20-character slots (released by the caller with free); *names untouched
+// when *count is 0.
+void read_name_file(const char *dir, const char *patterns, char **names, int *count);
+
+// ---- residue.cpp: residue codes ----
+
+// Nucleotide code 0 (gap) to 16 (undetermined), -1 for a non-residue.
+int code_arn(char c);
+// Protein code 0 (gap) to 21 (undetermined), -1 for a non-residue.
+int code_prot(char c);
+
+// ---- screen.cpp: the text screen on a graphics window ----
+
+extern int _nb_line, _nb_col;        // rows and columns of the window
+extern int _gr_size_x, _gr_size_y;   // cell height and width in pixels
+extern int _type_font;               // 0 PC fonts, 1 cour files, 2 xm files
+extern int x1_win, y1_win, x2_win, y2_win; // text window, 0-based screen cells
+extern int x_c, y_c;                 // text position in the text window, 0-based
+extern GrColor color_c, bgcolor_c;   // text and background colours
+extern GrColor *egacolors;           // the 16 EGA colours, set by open_window
+extern int xold, yold;               // pen for _moveto/_lineto, in pixels
+extern bool window_open;             // set once open_window has run
+
+// Reads "qor.sys" from dir_DATA, or takes the defaults (0, 14, 8, 34, 80).
+void read_config_qor();
+// Opens the window with the current settings, or rebuilds it when open.
+void open_window(const char *title);
+void _settextwindow(int top, int left, int bottom, int right);
+void _settextposition(int row, int col);
+void _gettextposition(int *row, int *col);
+void _settextcolor(GrColor colour);
+void _setbgcolor(GrColor colour);
+// Draws at the text position; no wrap, no clip but the window's edge.
+void _outtext(const char *text);
+// 0: the whole window to black; otherwise the text window only.
+void _clearscreen(int which);
+// A cleared framed panel that becomes the text window, text colour = frame.
+void window_hp(int top, int left, int bottom, int right, GrColor colour);
+void _moveto(int x, int y);
+void _lineto(int x, int y);
+void _display_cursor(int row, int col);
+void _clean_cursor();
+
+// ---- options.cpp: window options dialog ----
+
+void choice_option_window(const char *title);
+void choice_size_font();
+void save_config_qor();
+
+// ---- dialog.cpp: menus, messages and confirmations ----
+
+// Warning box at a screen row; waits for any key.
+void affich_avert(const char *message, int row);
+// Vertical menu; returns the chosen index or -1 for Escape.
+int _choice_option(int row, int initial, int count, const char *items, int width);
+void _color_case_option(const char *items, int width, int index, int highlighted);
+// Yes/No question starting on No: 0 Yes, 1 No, -1 Escape.
+int confirme(const char *question, int row);
+void color_case_confirme(int which, int highlighted, int column);
+// Ends the program with status 0 on Yes; returns otherwise.
+void confirme_fin_prog(int row);
+// 0 when the file does not exist or the user confirms, -1 on cancel.
+int confirme_ecrase_file(const char *path, int row);
+
+// ---- field.cpp: input fields; each returns the key that ended it ----
+
+int input_texte(char *text, int max_length, int row, int col);
+int input_int(int *value, int min, int max, int row, int col);
+int input_float(float *value, float min, float max, int row, int col);
+int verif_int(int *value, int min, int max);
+int verif_float(float *value, float min, float max);
+
+// ---- filename.cpp: file name entry ----
+
+// 0 when a name has been accepted, -1 on Escape.
+int saisir_nom_fichier(const char *prompt, char *name, const char *extension,
+                       const char *directory, const char *mode, int row);
+
+// ---- help.cpp: help viewer ----
+
+void _aide(const char *name, int top, int left, int bottom, int right);
+int _affich_page_aide(const char *name, int page);
+
+// ---- launch.cpp: launcher of the suite's other programs ----
+
+void choice_autre_exe(int row, const char *names, int count);
+
+} // namespace narv
+
+#endif

@@ -1,0 +1,204 @@
+// Environment directories, fatal errors, file wrappers, text helpers, dates
+// and the directory listing.
+#include "narv.h"
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace narv;
+using testsupport::TempDir;
+
+namespace {
+
+void set_env(const char *name, const std::string &value)
+{
+    if (value == "-")
+        ::unsetenv(name);
+    else
+        ::setenv(name, value.c_str(), 1);
+}
+
+struct DirCase {
+    const char *what;
+    std::string narvexe, narv; // "-" leaves the variable unset
+    int status;                // -1: returns normally
+    const char *err;           // regex of standard error when it exits
+};
+
+} // namespace
+
+TEST(InitDir, LimitsAndMessages)
+{
+    std::string a80(80, 'a'), a81(81, 'a'), n78(78, 'n'), n79(79, 'n');
+    const DirCase cases[] = {
+        {"both set", "/x", "/y", -1, ""},
+        {"NARVEXE unset is reported before NARV", "-", "-", 1, "^The global variable NARVEXE is not defined$"},
+        {"NARV unset", "/x", "-", 1, "^The global variable NARV is not defined$"},
+        {"NARVEXE of 80 gives 89 characters", a80, "/y", -1, ""},
+        {"NARVEXE of 81", a81, "/y", 1, "FATAL ERROR :\n\nThe variable dir_NARVEXE is too long\n\n\n$"},
+        {"NARV of 78 is the longest", "/x", n78, -1, ""},
+        {"NARV of 79 passes dir_ALI, fails dir_DATA", "/x", n79, 1, "The variable dir_DATA is too long"},
+    };
+    for (const DirCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_env("NARVEXE", c.narvexe);
+        set_env("NARV", c.narv);
+        if (c.status < 0) {
+            init_dir();
+            EXPECT_EQ(std::string(dir_NARVEXE), c.narvexe + "/narvexe/");
+            EXPECT_EQ(std::string(dir_SEQ), c.narv + "/seq/");
+        } else {
+            EXPECT_EXIT(init_dir(), ::testing::ExitedWithCode(c.status), c.err);
+        }
+    }
+}
+
+TEST(InitDir, ComposesEveryPrefixAsGiven)
+{
+    ::setenv("NARVEXE", "/opt/suite", 1);
+    ::setenv("NARV", "/home/user/", 1);
+    init_dir();
+    EXPECT_STREQ(dir_NARVEXE, "/opt/suite/narvexe/");
+    EXPECT_STREQ(dir_ALI, "/home/user//narv/ali/");
+    EXPECT_STREQ(dir_DATA, "/home/user//narv/data/");
+    EXPECT_STREQ(dir_NARV, "/home/user//narv/");
+    EXPECT_STREQ(dir_SEQ, "/home/user//seq/");
+    EXPECT_STREQ(dir_TYPE, "/home/user//narv/type/");
+}
+
+TEST(FatalError, BannerMessageAndStatus)
+{
+    std::string long_path(300, 'p');
+    EXPECT_EXIT(ffopen(("/nonexistent/" + long_path).c_str(), "r"), ::testing::ExitedWithCode(1),
+                "^The program has encountered the following FATAL ERROR :\n\nProblem in opening file /nonexistent/p{300}\n\n\n$");
+}
+
+TEST(FileWrappers, RemoveAndRename)
+{
+    TempDir d;
+    rremove((d / "missing").c_str()); // quietly nothing
+
+    testsupport::write_file(d / "old", "line one\nline two without end");
+    rrename((d / "old").c_str(), (d / "new").c_str());
+    EXPECT_FALSE(testsupport::exists(d / "old"));
+    EXPECT_EQ(testsupport::read_file(d / "new"), "line one\nline two without end");
+
+    testsupport::write_file(d / "a", "A");
+    testsupport::write_file(d / "b", "B");
+    std::string a = d / "a", b = d / "b";
+    EXPECT_EXIT(rrename(a.c_str(), b.c_str()), ::testing::ExitedWithCode(1),
+                "Problem in changing name from " + a + " to " + b + " \\(" + b + " already exists\\)");
+    EXPECT_EQ(testsupport::read_file(a), "A");
+    EXPECT_EQ(testsupport::read_file(b), "B");
+}
+
+TEST(FileWrappers, RenameCopiesLargeFilesWhole)
+{
+    TempDir d;
+    std::string big;
+    for (int i = 0; i < 200000; i++)
+        big += "line " + std::to_string(i) + (i % 7 ? "\n" : "\r\n");
+    big += std::string(3 << 20, 'x'); // a very long last line without line feed
+    testsupport::write_file(d / "big", big);
+    rrename((d / "big").c_str(), (d / "copy").c_str());
+    EXPECT_EQ(testsupport::read_file(d / "copy"), big);
+}
+
+TEST(Text, Stricmp)
+{
+    struct {
+        const char *a, *b;
+        int want;
+    } cases[] = {
+        {"abc", "ABD", -1}, {"abc", "ABC", 0}, {"abc", "abcd", -1}, {"abcd", "abc", 1},
+        {"", "", 0},        {"Z", "a", 1},     {"\xe9", "a", -1},   {"_", "a", -1},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(stricmp(c.a, c.b), c.want) << c.a << " vs " << c.b;
+}
+
+TEST(Text, CaseAndReverse)
+{
+    char a[] = "acgT-?\xe9z";
+    EXPECT_STREQ(strupr(a), "ACGT-?\xe9Z");
+    EXPECT_STREQ(strlwr(a), "acgt-?\xe9z");
+    char r[] = "abc";
+    EXPECT_STREQ(strrev(r), "cba");
+    char e[] = "";
+    EXPECT_STREQ(strrev(e), "");
+}
+
+TEST(Dates, FileDateAndNowLayout)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    TempDir d;
+    std::string f = d / "f";
+    testsupport::write_file(f, "x");
+    std::tm t = {};
+    t.tm_year = 105;
+    t.tm_mon = 9;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 7;
+    struct utimbuf ut;
+    ut.actime = ut.modtime = ::timegm(&t);
+    ASSERT_EQ(::utime(f.c_str(), &ut), 0);
+    char text[64];
+    date_fichier(f.c_str(), text);
+    EXPECT_STREQ(text, "5 October 2005 at 14 hours 7");
+
+    char now[64];
+    date(now);
+    EXPECT_TRUE(::testing::internal::RE::FullMatch(
+        now, "(Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day [1-9][0-9]? [A-Z][a-z]+ 2[0-9]{3} at [0-9]+ hours [0-9]+"))
+        << now;
+}
+
+TEST(Listing, PatternsCountAndSlots)
+{
+    TempDir d;
+    for (const char *n : {"b.ali", "a.ali", ".hidden.ali", "x.tre", "y.out", "z.ALI", "notes.txt",
+                          "a_very_long_file_name_of_25.ali"})
+        testsupport::write_file(d / n, "");
+    std::string dir = d.path + "/";
+    EXPECT_EQ(compte_nb_file(dir.c_str(), "*.ali"), 3);
+    EXPECT_EQ(compte_nb_file(dir.c_str(), "*.out *.tre"), 2);
+    EXPECT_EQ(compte_nb_file(dir.c_str(), "*.nom"), 0);
+    EXPECT_EQ(compte_nb_file(dir.c_str(), ".*"), 3); // ".", ".." and the hidden file
+    EXPECT_EQ(compte_nb_file("/nonexistent/", "*"), 0);
+
+    char *names = nullptr;
+    int count = -1;
+    read_name_file(dir.c_str(), "*.ali", &names, &count);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(names + 0 * NAME_SLOT, "a.ali");
+    EXPECT_STREQ(names + 1 * NAME_SLOT, "a_very_long_file_na");
+    EXPECT_STREQ(names + 2 * NAME_SLOT, "b.ali");
+    std::free(names);
+
+    char *untouched = reinterpret_cast<char *>(0x1);
+    read_name_file(dir.c_str(), "*.nom", &untouched, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(untouched, reinterpret_cast<char *>(0x1));
+}
+
+TEST(Listing, WildcardRules)
+{
+    struct {
+        const char *pattern, *name;
+        bool want;
+    } cases[] = {
+        {"*.ali", "a.ali", true},   {"*.ali", ".a.ali", false}, {".*.ali", ".a.ali", true},
+        {"?.ali", "ab.ali", false}, {"[ab].tre", "b.tre", true}, {"[ab].tre", "c.tre", false},
+        {"*.ali", "A.ALI", false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(match_name(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
+}

@@ -1,0 +1,53 @@
+// proc.h: helpers of the end-to-end tests: a scratch folder that goes away,
+// small file helpers, and running a built program with its own environment,
+// working folder and standard input, capturing what it prints.
+#ifndef TESTS_PROC_H
+#define TESTS_PROC_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its content at the end.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+};
+
+struct RunResult {
+    int status = -1; // exit status, or 128 + signal number
+    std::string out, err;
+};
+
+// Runs program (a path) with args (argument zero is the program's path), in
+// folder cwd. env: variables to set (a value of "\x01unset" removes one); the
+// rest of the environment is inherited. Stops the program after timeout_s.
+// fsize_limit >= 0 caps the size of any file the program writes (writes past
+// it fail with EFBIG), to show what it does when a disk fills up.
+RunResult run(const std::string &program, const std::vector<std::string> &args,
+              const std::map<std::string, std::string> &env, const std::string &cwd,
+              const std::string &input = "", int timeout_s = 60, long fsize_limit = -1);
+
+// Path of a built binary of build/bin.
+std::string bin(const std::string &name);
+// Path of a file of the source tree.
+std::string source(const std::string &relative);
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &content);
+bool exists(const std::string &path);
+void make_dirs(const std::string &path);
+
+// A data tree for NARV and NARVEXE in dir: narvexe/, narv/data/, seq/.
+// Returns the environment that points both variables at it.
+std::map<std::string, std::string> make_narv_tree(const std::string &dir);
+
+} // namespace testsupport
+
+#endif
