@@ -197,6 +197,11 @@ static int key_down_code(const SDL_KeyboardEvent &k)
     return 0;
 }
 
+void sdl_flush()
+{
+    present(false);
+}
+
 int sdl_read_key()
 {
     present(false);
