@@ -81,11 +81,14 @@ extern int _type_font;               // 0 PC fonts, 1 cour files, 2 xm files
 extern int x1_win, y1_win, x2_win, y2_win; // text window, 0-based screen cells
 extern int x_c, y_c;                 // text position in the text window, 0-based
 extern GrColor color_c, bgcolor_c;   // text and background colours
+extern GrTextOption textopt_c;       // font and colours of every text draw
 extern GrColor *egacolors;           // the 16 EGA colours, set by open_window
+extern GrCursor *cursor;             // the text cursor, built by open_window
 extern int xold, yold;               // pen for _moveto/_lineto, in pixels
 extern bool window_open;             // set once open_window has run
 
-// Reads "qor.sys" from dir_DATA, or takes the defaults (0, 14, 8, 34, 80).
+// Reads "qor.sys" from dir_DATA, or takes the defaults (0, 14, 8, 34, 80)
+// when the file is missing, short, or holds values the options dialog cannot give.
 void read_config_qor();
 // Opens the window with the current settings, or rebuilds it when open.
 void open_window(const char *title);

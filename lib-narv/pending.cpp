@@ -1,5 +1,5 @@
 // pending.cpp: stand-ins for the parts of the library that do not exist yet
-// (the text screen, the dialogs, the fields, the help viewer, the launcher).
+// (the dialogs, the fields, the help viewer, the launcher).
 // Each is removed from here when its own file is written.
 #include "narv.h"
 
@@ -12,27 +12,6 @@ namespace narv {
     std::fprintf(stderr, "%s: not available in this build\n", what);
     std::exit(1);
 }
-
-int _nb_line = 34, _nb_col = 80, _gr_size_x = 14, _gr_size_y = 8, _type_font = 0;
-int x1_win, y1_win, x2_win, y2_win, x_c, y_c, xold, yold;
-GrColor color_c, bgcolor_c;
-GrColor *egacolors;
-bool window_open;
-
-void read_config_qor() {}
-void open_window(const char *) { missing("open_window"); }
-void _settextwindow(int, int, int, int) {}
-void _settextposition(int, int) {}
-void _gettextposition(int *, int *) {}
-void _settextcolor(GrColor) {}
-void _setbgcolor(GrColor) {}
-void _outtext(const char *) {}
-void _clearscreen(int) {}
-void window_hp(int, int, int, int, GrColor) {}
-void _moveto(int, int) {}
-void _lineto(int, int) {}
-void _display_cursor(int, int) {}
-void _clean_cursor() {}
 
 void choice_option_window(const char *) { missing("choice_option_window"); }
 void choice_size_font() { missing("choice_size_font"); }

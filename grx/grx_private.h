@@ -1,0 +1,60 @@
+// grx_private.h: the framebuffer and driver state shared by the files of grx/.
+#ifndef GRX_PRIVATE_H
+#define GRX_PRIVATE_H
+
+#include "grx.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace grx {
+
+// What the dump says of one cell: the last character drawn there and its colours.
+struct Cell {
+    unsigned char ch = ' ';
+    unsigned char fg = 0, bg = 0;
+};
+
+struct Screen {
+    bool memory = false;      // memory driver (else sdl)
+    bool driver_chosen = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pix; // width * height palette indices
+    int cell_w = 8, cell_h = 14;
+    int cols = 0, rows = 0;
+    std::vector<Cell> cells;  // rows * cols
+    std::string title;
+    GrContext full;           // the whole screen
+    GrContext current;        // the current context
+    GrCursor *cursor = nullptr; // the cursor shown, if any
+    // Region changed since the last present (x2, y2 excluded); empty when x1 >= x2.
+    int dirty_x1 = 0, dirty_y1 = 0, dirty_x2 = 0, dirty_y2 = 0;
+};
+
+extern Screen screen;
+
+// The 16 EGA colours as red, green, blue.
+extern const uint8_t ega_rgb[16][3];
+
+void choose_driver();
+void mark_dirty(int x1, int y1, int x2, int y2);
+
+// sdl.cpp
+void sdl_set_mode(int width, int height);
+void sdl_set_title(const char *title);
+void sdl_show_mouse();
+int sdl_read_key();
+void sdl_flush();
+
+// keys.cpp
+int memory_read_key();
+// Writes an 8-bit indexed BMP of the shown screen; false on failure.
+bool write_bmp(const std::string &path);
+
+// font.cpp
+void load_builtin(GrFont *font);
+
+} // namespace grx
+
+#endif
