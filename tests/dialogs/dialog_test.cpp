@@ -208,3 +208,36 @@ TEST(Confirm, OverwriteQuestion)
         EXPECT_TRUE(blank(s.last(), c.panel));
     }
 }
+
+TEST(Frames, ColourOfEachDialog)
+{
+    // The outline runs through the middle of the panel's outer cells: with
+    // 8 x 14 cells, a point of its top side is at (left * 8 + 4, top * 14 - 7).
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        const char *keys;
+        int top, left, colour;
+    };
+    const Case cases[] = {
+        {"warning", {"avert", "10", "Disk full!"}, "x", 10, 22, 12},
+        {"menu", {"menu", "7", "0", "18", "First", "Second"}, "Esc", 7, 29, 10},
+        {"question", {"confirme", "6", "Overwrite all?"}, "Esc", 6, 24, 12},
+        {"overwrite question", {"ecrase", "4", "old.txt"}, "Esc", 4, 10, 12},
+        {"file name entry", {"nom", "File name (.nom):", "", "nom", "", "w", "3"}, "Esc", 3, 21, 3},
+        {"help", {"aide", "TARNOVEK", "7", "3", "23", "78"}, "Esc", 7, 3, 13},
+        {"launcher", {"exe", "7", "tarnovek"}, "Esc", 7, 10, 10},
+        {"number of lines", {"options"}, "Enter Esc Esc", 14, 15, 3},
+    };
+    Tree tree;
+    tree.env["GRX_DUMP_IMAGES"] = "1";
+    testsupport::write_file(tree.dir / "old.txt", "x");
+    testsupport::write_file(tree.narvexe() + "TARNOVEK.HLP", "help\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = tree.run(c.args, c.keys);
+        int shown = std::string(c.what) == "number of lines" ? 2 : 1; // the dump that shows the panel
+        EXPECT_EQ(image_pixel(s, shown, c.left * 8 + 4, c.top * 14 - 7), c.colour);
+        EXPECT_EQ(image_pixel(s, shown, c.left * 8 + 4, c.top * 14 - 8), 0) << "one pixel wide";
+    }
+}

@@ -2,6 +2,7 @@
 #include "screen_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <ostream>
@@ -82,6 +83,30 @@ bool Session::shows(const std::string &s) const
     return false;
 }
 
+int image_pixel(const Session &s, int n, int x, int y)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "/%04d.bmp", n);
+    std::string path = s.dump_dir + name;
+    if (!testsupport::exists(path))
+        return -1;
+    std::string bmp = testsupport::read_file(path);
+    auto u32 = [&](size_t at) {
+        return static_cast<long>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                 static_cast<unsigned char>(bmp[at + 2]) << 16 |
+                                 static_cast<unsigned long>(static_cast<unsigned char>(bmp[at + 3])) << 24);
+    };
+    // An 8-bit indexed image, rows stored bottom up.
+    if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0 || bmp[28] != 8)
+        return -1;
+    long offset = u32(10), width = u32(18), height = u32(22);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return -1;
+    long stride = (width + 3) / 4 * 4;
+    size_t at = static_cast<size_t>(offset + (height - 1 - y) * stride + x);
+    return at < bmp.size() ? static_cast<unsigned char>(bmp[at]) : -1;
+}
+
 Dump load_dump(const std::string &path)
 {
     std::ifstream in(path);
@@ -144,6 +169,7 @@ Session Tree::run(const std::vector<std::string> &args, const std::string &keys,
     argv.insert(argv.end(), args.begin(), args.end());
     Session s;
     s.run = testsupport::run(argv[0], argv, e, dir.path, "", 60, fsize_limit);
+    s.dump_dir = dumps;
     if (!with_dumps)
         return s;
     std::vector<std::string> names;

@@ -46,10 +46,15 @@ int yellow_row(const Dump &d, int col);
 struct Session {
     testsupport::RunResult run;
     std::vector<Dump> dumps; // one per key read, the last after the dialog
+    std::string dump_dir;
     const Dump &last() const { return dumps.back(); }
     // True when some dump shows text on some row.
     bool shows(const std::string &text) const;
 };
+
+// Palette index of pixel (x, y) of the image of dump n (from 1), written
+// when GRX_DUMP_IMAGES is set; -1 when there is no such image or pixel.
+int image_pixel(const Session &s, int n, int x, int y);
 
 // A data tree (narvexe/, narv/data/, seq/) in a scratch folder, and runs of
 // the driver in it.
