@@ -54,6 +54,10 @@ void sdl_set_mode(int width, int height)
     } else {
         SDL_SetWindowSize(window, width * scale, height * scale);
     }
+    // The first surface makes SDL replace the X window: do it before the
+    // title goes on, or the icon name would be lost with the old window.
+    if (!SDL_GetWindowSurface(window))
+        no_window(SDL_GetError());
 }
 
 void sdl_set_title(const char *title)

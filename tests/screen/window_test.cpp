@@ -1,0 +1,248 @@
+// The real window: a private Xvfb server, keys sent with xdotool, the
+// window's picture compared with what the memory driver draws for the same keys.
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+using testsupport::TempDir;
+
+namespace {
+
+bool have(const std::string &tool)
+{
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A program left running in the background, its output going to files.
+struct Background {
+    pid_t pid = -1;
+    int status = -1;
+
+    // Starts args[0] with extra environment; fd keep_fd (if >= 0) stays open as fd 3.
+    void start(const std::vector<std::string> &args, const std::vector<std::string> &env,
+               const std::string &out, const std::string &err, int keep_fd = -1)
+    {
+        pid = ::fork();
+        if (pid != 0)
+            return;
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        if (keep_fd >= 0)
+            ::dup2(keep_fd, 3);
+        for (const std::string &v : env)
+            ::putenv(const_cast<char *>(v.c_str()));
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+
+    // Waits up to seconds for the end; false if still running.
+    bool wait(int seconds)
+    {
+        for (int i = 0; i < seconds * 20 && pid > 0; ++i) {
+            int st;
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                pid = -1;
+                return true;
+            }
+            ::usleep(50000);
+        }
+        return pid < 0;
+    }
+
+    ~Background()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A private X server on a display number it picks itself.
+struct Xvfb {
+    Background server;
+    std::string display;
+
+    explicit Xvfb(const std::string &dir)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        server.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {},
+                     dir + "/xvfb.out", dir + "/xvfb.err", fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+
+    ~Xvfb()
+    {
+        if (server.pid > 0) {
+            ::kill(server.pid, SIGTERM);
+            server.wait(5);
+        }
+    }
+};
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+// Waits until the file has count lines (or 20 s have passed).
+std::vector<std::string> wait_lines(const std::string &path, size_t count)
+{
+    std::vector<std::string> got;
+    for (int i = 0; i < 400; ++i) {
+        got = lines(testsupport::read_file(path));
+        if (got.size() >= count)
+            break;
+        ::usleep(50000);
+    }
+    return got;
+}
+
+} // namespace
+
+TEST(Window, KeysAndPictureUnderXvfb)
+{
+    for (const char *tool : {"Xvfb", "xdotool", "import", "xprop", "/usr/bin/convert"})
+        if (!have(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    TempDir dir;
+    Xvfb x(dir.path);
+    ASSERT_FALSE(x.display.empty()) << testsupport::read_file(dir / "xvfb.err");
+    const std::map<std::string, std::string> xenv = {{"DISPLAY", x.display}};
+    auto tool = [&](const std::vector<std::string> &args) {
+        auto r = testsupport::run("/usr/bin/env", [&] {
+            std::vector<std::string> a = {"/usr/bin/env"};
+            a.insert(a.end(), args.begin(), args.end());
+            return a;
+        }(), xenv, dir.path, "", 30);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        return r.out;
+    };
+
+    Background echo;
+    echo.start({testsupport::bin("keyecho"), "Echo window", "Hello there"},
+               {"DISPLAY=" + x.display, "GRX_DRIVER=sdl"}, dir / "out.txt", dir / "err.txt");
+    std::string id = tool({"xdotool", "search", "--sync", "--name", "^Echo window$"});
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty());
+    tool({"xdotool", "windowfocus", "--sync", id});
+
+    // Special keys, then fast typing of every printable character.
+    tool({"xdotool", "key", "F1", "shift+F10", "F10", "shift+F1", "Tab", "shift+Tab", "Return", "KP_Enter",
+          "BackSpace", "Delete", "KP_Delete", "Home", "Up", "Prior", "Left", "Right", "End", "Down", "Next",
+          "Insert"});
+    std::vector<int> want = {315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
+                             336, 337, 338};
+    std::string keys = "F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
+                       "Down PgDn Ins";
+    std::string typed;
+    for (int round = 0; round < 3; ++round)
+        for (int c = 32; c < 127; ++c)
+            typed += static_cast<char>(c);
+    tool({"xdotool", "type", "--delay", "0", typed});
+    for (char c : typed) {
+        want.push_back(static_cast<unsigned char>(c));
+        keys += " #" + std::to_string(static_cast<unsigned char>(c));
+    }
+    std::vector<std::string> got = wait_lines(dir / "out.txt", want.size());
+    ASSERT_EQ(got.size(), want.size()) << testsupport::read_file(dir / "err.txt");
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(got[i], std::to_string(want[i])) << "key " << i;
+
+    // The window shows exactly what the memory driver draws after the same keys.
+    tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
+    auto mem = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho"), "Echo window", "Hello there"},
+                                {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", keys}, {"GRX_DUMP", dir / "d"},
+                                 {"GRX_DUMP_IMAGES", "1"}},
+                                dir.path);
+    ASSERT_EQ(mem.status, 3);
+    char last[32];
+    std::snprintf(last, sizeof last, "d/%04zu", want.size() + 1);
+    std::string dump = testsupport::read_file(dir / (std::string(last) + ".txt"));
+    EXPECT_NE(dump.find("\n  key 126   "), std::string::npos);
+    EXPECT_NE(dump.find("\n  Hello there "), std::string::npos);
+    tool({"/usr/bin/convert", dir / (std::string(last) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
+    std::string shot = testsupport::read_file(dir / "shot.ppm"), drawn = testsupport::read_file(dir / "mem.ppm");
+    EXPECT_EQ(shot.substr(0, 15), "P6\n640 476\n255\n");
+    EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
+
+    // Title on the window and on its icon.
+    std::string props = tool({"xprop", "-id", id, "WM_NAME", "WM_ICON_NAME"});
+    EXPECT_NE(props.find("WM_NAME(STRING) = \"Echo window\""), std::string::npos) << props;
+    EXPECT_NE(props.find("WM_ICON_NAME(STRING) = \"Echo window\""), std::string::npos) << props;
+
+    // Closing the window ends the program normally.
+    tool({testsupport::bin("wmclose"), id});
+    ASSERT_TRUE(echo.wait(10));
+    EXPECT_EQ(echo.status, 0);
+
+    // The zoom doubles the window; a termination signal ends the program as usual.
+    Background zoomed;
+    zoomed.start({testsupport::bin("keyecho"), "Zoomed"}, {"DISPLAY=" + x.display, "GRX_DRIVER=sdl", "GRX_SCALE=2"},
+                 dir / "zout.txt", dir / "zerr.txt");
+    id = tool({"xdotool", "search", "--sync", "--name", "^Zoomed$"});
+    id = id.substr(0, id.find('\n'));
+    std::string geometry = tool({"xdotool", "getwindowgeometry", id});
+    EXPECT_NE(geometry.find("Geometry: 1280x952"), std::string::npos) << geometry;
+    tool({"xdotool", "windowfocus", "--sync", id, "key", "a"});
+    ASSERT_EQ(wait_lines(dir / "zout.txt", 1).size(), 1u);
+    ::kill(zoomed.pid, SIGTERM);
+    ASSERT_TRUE(zoomed.wait(10));
+    EXPECT_EQ(zoomed.status, 128 + SIGTERM);
+}
+
+TEST(Window, NoDisplayIsOneClearLineAndStatusOne)
+{
+    struct Case {
+        const char *display, *err;
+    };
+    const Case cases[] = {
+        {"\x01unset", "Cannot open the graphics window: no X display (DISPLAY is not set): "},
+        {":4093", "Cannot open the graphics window on the X display \":4093\" (DISPLAY): "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.display);
+        TempDir dir;
+        auto r = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho")},
+                                  {{"DISPLAY", c.display}, {"GRX_DRIVER", "\x01unset"}}, dir.path, "", 20);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
