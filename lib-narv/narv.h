@@ -145,6 +145,10 @@ int saisir_nom_fichier(const char *prompt, char *name, const char *extension,
 
 // ---- help.cpp: help viewer ----
 
+extern int nb_aide;      // lines of the help file, set by _aide
+extern int nb_line_page; // lines per page, set by _aide
+extern int nb_page_aide; // pages, set by _aide
+
 void _aide(const char *name, int top, int left, int bottom, int right);
 int _affich_page_aide(const char *name, int page);
 

@@ -1,0 +1,177 @@
+// dialog.cpp: the small modal dialogs of the text screen: the warning box,
+// the vertical option menu, the Yes/No question, the exit question and the
+// overwrite question.
+//
+// Each dialog draws a framed panel, reads keys until one of its exit keys,
+// blanks its panel and returns; the panel's rectangle stays the current text
+// window and the caller redraws what it covered. Texts are composed whole
+// (std::string); a text wider than the screen runs to the window's edge,
+// where the screen layer cuts the drawing.
+#include "narv.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace narv {
+
+// Left column of a centred dialog of content width w: at least column 1.
+static int centre_left(int w)
+{
+    int left = (_nb_col - w - 1) / 2;
+    return left < 1 ? 1 : left;
+}
+
+// Right column of a centred dialog: never past the screen's last column.
+static int centre_right(int left, int w)
+{
+    int right = left + w;
+    return right > _nb_col ? _nb_col : right;
+}
+
+static void out_at(int row, int col, int colour, const std::string &text)
+{
+    _settextcolor(egacolors[colour]);
+    _settextposition(row, col);
+    _outtext(text.c_str());
+}
+
+void affich_avert(const char *message, int row)
+{
+    int w = static_cast<int>(std::strlen(message)) + 3;
+    if (w < 34)
+        w = 34;
+    int left = centre_left(w);
+    window_hp(row, left, row + 4, centre_right(left, w), egacolors[12]);
+    out_at(2, 3, 4, message);
+    out_at(4, 3, 11, "Press any key to continue . . .");
+    GrKeyRead();
+    _clearscreen(1);
+}
+
+void _color_case_option(const char *items, int width, int index, int highlighted)
+{
+    // An item is read within its own slot even when its terminator is missing.
+    const char *item = items + static_cast<size_t>(index) * width;
+    out_at(index + 2, 3, highlighted ? 14 : 2, std::string(item, strnlen(item, width)));
+}
+
+// One step up (-1) or down (+1) in a menu of count items, wrapping round.
+static int menu_step(int current, int step, int count)
+{
+    return ((current + step) % count + count) % count;
+}
+
+int _choice_option(int row, int initial, int count, const char *items, int width)
+{
+    int left = (_nb_col - width - 3) / 2;
+    if (left < 1)
+        left = 1;
+    window_hp(row, left, row + count + 1, left + width + 2, egacolors[10]);
+    for (int i = 0; i < count; i++)
+        _color_case_option(items, width, i, 0);
+    int current = initial >= 0 && initial < count ? initial : 0;
+    if (count > 0)
+        _color_case_option(items, width, current, 1);
+    for (;;) {
+        int key = GrKeyRead();
+        int step = 0, times = 1;
+        switch (key) {
+        case 328: step = -1; break;
+        case 336: step = 1; break;
+        case 329: step = -1; times = 5; break;
+        case 337: step = 1; times = 5; break;
+        case 13:
+            if (count <= 0)
+                break; // nothing to choose
+            _clearscreen(1);
+            return current;
+        case 27:
+            _clearscreen(1);
+            return -1;
+        default: break;
+        }
+        if (step == 0 || count <= 0)
+            continue;
+        int previous = current;
+        for (int t = 0; t < times; t++)
+            current = menu_step(current, step, count);
+        _color_case_option(items, width, current, 1);
+        if (previous != current)
+            _color_case_option(items, width, previous, 0);
+    }
+}
+
+void color_case_confirme(int which, int highlighted, int column)
+{
+    if (which == 0)
+        out_at(2, column, highlighted ? 14 : 4, highlighted ? "(Yes)" : " Yes ");
+    else
+        out_at(2, column + 8, highlighted ? 14 : 4, highlighted ? "(No)" : " No ");
+}
+
+int confirme(const char *question, int row)
+{
+    int length = static_cast<int>(std::strlen(question));
+    int w = length + 16;
+    int left = centre_left(w);
+    window_hp(row, left, row + 2, centre_right(left, w), egacolors[12]);
+    out_at(2, 3, 4, std::string(question) + "  Yes  /");
+    int column = length + 4;
+    int current = 1; // No
+    for (;;) {
+        color_case_confirme(current, 1, column);
+        int key = GrKeyRead();
+        switch (key) {
+        case 'Y':
+        case 'y':
+            _clearscreen(1);
+            return 0;
+        case 'N':
+        case 'n':
+            _clearscreen(1);
+            return 1;
+        case 13:
+            _clearscreen(1);
+            return current;
+        case 27:
+            _clearscreen(1);
+            return -1;
+        case 8:
+        case 331:
+        case 333:
+            color_case_confirme(current, 0, column);
+            current = !current;
+            break;
+        default: break;
+        }
+    }
+}
+
+void confirme_fin_prog(int row)
+{
+    if (confirme("Do you really want to exit from this program?", row) == 0)
+        std::exit(0); // every file is written when its operation runs
+    _clearscreen(1);
+}
+
+int confirme_ecrase_file(const char *path, int row)
+{
+    if (!file_exists(path))
+        return 0;
+    std::string message = std::string("The file ") + path + " exists already and will be overwritten";
+    int w = static_cast<int>(message.size()) + 3;
+    int left = centre_left(w);
+    window_hp(row, left, row + 4, centre_right(left, w), egacolors[12]);
+    out_at(2, 3, 4, message);
+    out_at(4, 3, 11, "ENTER:Confirm     ESCAPE:Cancel");
+    for (;;) {
+        int key = GrKeyRead();
+        if (key == 13 || key == 27) {
+            _clearscreen(1);
+            return key == 13 ? 0 : -1;
+        }
+    }
+}
+
+} // namespace narv

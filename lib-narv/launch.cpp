@@ -1,0 +1,116 @@
+// launch.cpp: the launcher: a menu of the suite's program names, and on
+// Enter the replacement of the running program by the chosen one, taken from
+// the executables directory.
+//
+// The new program gets its own path as argument zero, no other argument and
+// the environment unchanged. Before the replacement every buffered stream is
+// flushed (a report written so far is not lost) and every descriptor but the
+// three standard ones is marked close-on-exec, so nothing of the window or of
+// its display connection reaches the new program; when the replacement fails
+// the descriptors are still open and the window is still there for the
+// warning.
+#include "narv.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace narv {
+
+static const int SLOT = 9; // a name of at most 8 characters and its terminator
+
+// Marks every descriptor above the standard three close-on-exec.
+static void close_on_exec_all()
+{
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels without that call: walk the process's descriptor list.
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds)
+        return;
+    int own = dirfd(fds);
+    while (struct dirent *entry = readdir(fds)) {
+        char *end;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || end == entry->d_name || fd < 3 || fd == own)
+            continue;
+        int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0)
+            fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(fds);
+}
+
+// Replaces the process by the program at path; returns only on failure.
+static void start_program(const std::string &path)
+{
+    std::fflush(nullptr);
+    close_on_exec_all();
+    // The new program starts with no signal blocked, whatever the window
+    // layer blocked; the mask comes back if the start fails.
+    sigset_t none, old;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, &old);
+    char *const argv[] = {const_cast<char *>(path.c_str()), nullptr};
+    execv(path.c_str(), argv);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void choice_autre_exe(int row, const char *names, int count)
+{
+    window_hp(row, 10, row + count + 2, 50, egacolors[10]);
+    _settextcolor(egacolors[5]);
+    _settextposition(2, 3);
+    _outtext("Choose the program you want to use :");
+    _settextwindow(row + 1, 10, row + count + 2, 65);
+    for (int i = 0; i < count; i++)
+        _color_case_option(names, SLOT, i, 0);
+    int current = 0;
+    if (count > 0)
+        _color_case_option(names, SLOT, current, 1);
+    for (bool done = false; !done;) {
+        int key = GrKeyRead();
+        int step = 0, times = 1;
+        switch (key) {
+        case 328: step = -1; break;
+        case 336: step = 1; break;
+        case 329: step = -1; times = 5; break;
+        case 337: step = 1; times = 5; break;
+        case 27: done = true; break;
+        case 13: {
+            if (count <= 0)
+                break;
+            const char *slot = names + current * SLOT;
+            std::string name(slot, strnlen(slot, SLOT));
+            std::string path = std::string(dir_NARVEXE) + name;
+            // A name is a file of the executables directory, never a path.
+            if (name.empty() || name.find('/') != std::string::npos || !file_exists(path.c_str())) {
+                affich_avert(("The program " + name + " is not in the directory " + dir_NARVEXE).c_str(), row);
+            } else {
+                start_program(path);
+                affich_avert(("There is not enough memory to load " + name).c_str(), row);
+            }
+            done = true;
+            break;
+        }
+        default: break;
+        }
+        if (step == 0 || count <= 0)
+            continue;
+        int previous = current;
+        for (int t = 0; t < times; t++)
+            current = ((current + step) % count + count) % count;
+        _color_case_option(names, SLOT, current, 1);
+        if (previous != current)
+            _color_case_option(names, SLOT, previous, 0);
+    }
+    _settextwindow(row, 10, row + count + 2, 65);
+    _clearscreen(1);
+}
+
+} // namespace narv
