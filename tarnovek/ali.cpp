@@ -12,7 +12,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using namespace narv;
 
@@ -22,7 +27,7 @@ char domaine[MAX_HEAD + 1];
 int nb_spec;
 int nb_nuc;
 std::vector<std::string> ident;
-std::vector<std::string> seq;
+std::vector<char *> seq;
 int type_seq;
 char caractere[30];
 int nb_char;
@@ -30,7 +35,7 @@ std::string ligne;
 
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
-constexpr size_t READ_BLOCK = 1 << 20;
+constexpr size_t READ_BLOCK = 1 << 18;
 
 static const char alphabet_prot[] = "*ACDEFGHIKLMNPQRSTVWY X?-";
 static const char alphabet_nuc[] = "*UGKCYSBAWRDMHVN T?X-";
@@ -38,6 +43,37 @@ static const char alphabet_nuc[] = "*UGKCYSBAWRDMHVN T?X-";
 // For each byte: its upper-case form when the current alphabet accepts it,
 // 0 otherwise. Set with the alphabet by the first sequence.
 static unsigned char accepted[256];
+#if defined(__x86_64__)
+// The same set for a test sixteen bytes at a time: a byte belongs to it when
+// the bit of its high half is set in the entry of its low half (every
+// accepted byte is below 128, whose high halves are 0 to 7).
+static unsigned char set_low[16], set_high[16];
+#endif
+
+// The sequence block: rows one after the other while the file is read, each
+// with its terminator, then spaced to nb_nuc + 1 once the length is known.
+// Anonymous memory, so that only what is used is ever touched, and it can
+// grow in place; large pages where the system gives them.
+static char *block;
+static size_t block_size; // bytes mapped
+static size_t block_used;
+static std::vector<size_t> row_start; // rows while reading: offsets in the block
+
+static void block_reserve(size_t need)
+{
+    if (need <= block_size)
+        return;
+    constexpr size_t step = size_t(2) << 20;
+    size_t size = std::max(need, block_size + block_size / 2);
+    size = (size + step - 1) / step * step;
+    void *p = block ? ::mremap(block, block_size, size, MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        erreur_fatale("Insufficient available memory (alignment of " + std::to_string(need) + " bytes)");
+    ::madvise(p, size, MADV_HUGEPAGE);
+    block = static_cast<char *>(p);
+    block_size = size;
+}
 
 static char upper(char c)
 {
@@ -163,6 +199,49 @@ static void choose_alphabet(const std::string &line)
         if (u && std::strchr(caractere, u))
             accepted[c] = static_cast<unsigned char>(u);
     }
+#if defined(__x86_64__)
+    std::memset(set_low, 0, sizeof set_low);
+    for (int c = 0; c < 128; c++)
+        if (accepted[c])
+            set_low[c & 15] = static_cast<unsigned char>(set_low[c & 15] | 1 << (c >> 4));
+    for (int h = 0; h < 16; h++)
+        set_high[h] = h < 8 ? static_cast<unsigned char>(1 << h) : 0;
+#endif
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) static size_t first_refused_ssse3(const unsigned char *p, size_t n)
+{
+    const __m128i low_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_low));
+    const __m128i high_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_high));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j));
+        __m128i lo = _mm_and_si128(v, nibble);
+        __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+        __m128i in_set = _mm_and_si128(_mm_shuffle_epi8(low_tab, lo), _mm_shuffle_epi8(high_tab, hi));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(in_set, _mm_setzero_si128())))
+            break;
+    }
+    while (j < n && accepted[p[j]])
+        j++;
+    return j;
+}
+#endif
+
+// Index of the first byte that the alphabet refuses, n when there is none.
+static size_t first_refused(const unsigned char *p, size_t n)
+{
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return first_refused_ssse3(p, n);
+#endif
+    size_t j = 0;
+    while (j < n && accepted[p[j]])
+        j++;
+    return j;
 }
 
 int interp_seq()
@@ -173,29 +252,24 @@ int interp_seq()
     if (nb_spec == 0)
         choose_alphabet(ligne);
 
-    // Upper-case, check and copy in one pass; the first refused character is
-    // looked for only when there is one.
-    std::string row(len, '\0');
     const unsigned char *in = reinterpret_cast<const unsigned char *>(ligne.data());
-    unsigned char *out = reinterpret_cast<unsigned char *>(&row[0]);
-    int refused = 0;
-    for (size_t j = 0; j < len; j++) {
-        unsigned char u = accepted[in[j]];
-        out[j] = u;
-        refused |= u == 0;
-    }
-    if (refused) {
-        size_t j = 0;
-        while (accepted[in[j]])
-            j++;
+    size_t j = first_refused(in, len);
+    if (j < len) {
         const std::string &id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
         ligne = std::string("Character ") + upper(char(in[j])) +
                 (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
         return -1;
     }
-    if (seq.size() <= size_t(nb_spec))
-        seq.resize(nb_spec + 1);
-    seq[nb_spec].swap(row);
+    block_reserve(block_used + len + 1);
+    unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
+    for (j = 0; j < len; j++) {
+        unsigned char c = in[j];
+        out[j] = static_cast<unsigned char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+    }
+    out[len] = '\0';
+    row_start.resize(nb_spec + 1);
+    row_start[nb_spec] = block_used;
+    block_used += len + 1;
     return 0;
 }
 
@@ -260,17 +334,46 @@ static int refuse(ali_stream &f, int mode, const std::string &message)
     return -1;
 }
 
+// Spaces the rows to nb_nuc + 1 bytes, blank-filled, and points seq at them.
+// Row i never moves down (its new place is at least its old one), so moving
+// the rows from the last to the first keeps every row still to be moved.
+static void block_fill()
+{
+    size_t stride = size_t(nb_nuc) + 1;
+    block_reserve(stride * nb_spec);
+    for (int i = nb_spec - 1; i >= 0; i--) {
+        size_t from = row_start[i], to = stride * size_t(i);
+        size_t len = (i + 1 < nb_spec ? row_start[i + 1] : block_used) - from - 1;
+        if (from == to && len == size_t(nb_nuc))
+            continue;
+        std::memmove(block + to, block + from, len);
+        std::memset(block + to + len, ' ', nb_nuc - len);
+        block[to + nb_nuc] = '\0';
+    }
+    block_used = stride * nb_spec;
+    std::vector<size_t>().swap(row_start);
+    seq.resize(nb_spec);
+    for (int i = 0; i < nb_spec; i++)
+        seq[i] = block + stride * size_t(i);
+}
+
 int read_File_ALI(int mode)
 {
     nb_spec = 0;
     nb_nuc = 0;
     ident.clear();
     seq.clear();
+    row_start.clear();
+    block_used = 0;
     if (mode == 0)
         affich_panel(30, 50, "NOW READING");
     std::string path = mode == -1 ? std::string(file_ALI) : std::string(dir_SEQ) + file_ALI;
     ali_stream f;
     ali_open(f, path.c_str());
+    // The rows take at most the size of the file.
+    struct stat st;
+    if (::fstat(fileno(f.file), &st) == 0 && st.st_size > 0)
+        block_reserve(size_t(st.st_size) + 1);
     if (read_header(f, mol) != 0)
         return refuse(f, mode, "First line does not begin with #");
     if (read_header(f, domaine) != 0)
@@ -304,14 +407,6 @@ int read_File_ALI(int mode)
     else if (affich_summary() != 0)
         return -1;
 
-    // Blank-fill the shorter rows. Each new row is allocated at its exact
-    // size (growing a string in place may double its capacity).
-    for (std::string &row : seq)
-        if (row.size() < size_t(nb_nuc)) {
-            std::string full;
-            full.reserve(nb_nuc);
-            full.append(row).append(nb_nuc - row.size(), ' ');
-            row.swap(full);
-        }
+    block_fill();
     return 0;
 }

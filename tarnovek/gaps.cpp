@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ int nb_delcom;
 std::vector<int> delrich;
 int nb_delrich;
 
-constexpr size_t WRITE_BLOCK = 1 << 22;
+constexpr size_t WRITE_BLOCK = 1 << 17;
 static const char file_TMP[] = "TARNOVEK.TMP";
 
 void compute_stat_position(int mode)
@@ -26,18 +27,26 @@ void compute_stat_position(int mode)
     delcom.clear();
     delrich.clear();
 
-    // A gap is residue code 0 or a blank (typed, or filled in by the reader).
-    unsigned char gap[256];
-    for (int c = 0; c < 256; c++)
-        gap[c] = c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0;
+    // A gap is residue code 0 or a blank (typed, or filled in by the reader):
+    // four characters, compared directly so that the loop below runs on
+    // whole vectors of bytes.
+    std::string gaps;
+    for (int c = 1; c < 256; c++)
+        if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)
+            gaps += char(c);
+    gaps.resize(4, gaps[0]);
+    const unsigned char g0 = gaps[0], g1 = gaps[1], g2 = gaps[2], g3 = gaps[3];
 
-    // Row by row, so that the alignment is read once in memory order.
-    std::vector<int> count(nb_nuc, 0);
+    // Row by row, so that the alignment is read once in memory order; the
+    // counts fit 16 bits (at most MAX_SPEC).
+    std::vector<uint16_t> count(nb_nuc, 0);
     for (int i = 0; i < nb_spec; i++) {
-        const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[i].data());
-        int *c = count.data();
-        for (int col = 0; col < nb_nuc; col++)
-            c[col] += gap[row[col]];
+        const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[i]);
+        uint16_t *c = count.data();
+        for (int col = 0; col < nb_nuc; col++) {
+            unsigned char ch = row[col];
+            c[col] = uint16_t(c[col] + ((ch == g0) | (ch == g1) | (ch == g2) | (ch == g3)));
+        }
     }
     for (int col = 0; col < nb_nuc; col++) {
         if (count[col] == nb_spec)
@@ -62,23 +71,22 @@ void compute_stat_position(int mode)
     _outtext(line.c_str());
 }
 
-// Every row loses the columns of delcom, in one pass: the runs between two
-// removed columns move left. Same result as deleting them one at a time.
-static void compact_rows()
+// A row loses the columns of delcom in one pass: the runs between two
+// removed columns move left. Same result as deleting them one at a time from
+// the last. Returns the new length (nb_nuc - nb_delcom).
+static size_t compact_row(char *row)
 {
     if (nb_delcom == 0)
-        return;
-    for (std::string &row : seq) {
-        char *r = &row[0];
-        size_t out = size_t(delcom[0]);
-        for (int k = 0; k < nb_delcom; k++) {
-            size_t from = size_t(delcom[k]) + 1;
-            size_t to = k + 1 < nb_delcom ? size_t(delcom[k + 1]) : row.size();
-            std::memmove(r + out, r + from, to - from);
-            out += to - from;
-        }
-        row.resize(out);
+        return size_t(nb_nuc);
+    size_t out = size_t(delcom[0]);
+    for (int k = 0; k < nb_delcom; k++) {
+        size_t from = size_t(delcom[k]) + 1;
+        size_t to = k + 1 < nb_delcom ? size_t(delcom[k + 1]) : size_t(nb_nuc);
+        std::memmove(row + out, row + from, to - from);
+        out += to - from;
     }
+    row[out] = '\0';
+    return out;
 }
 
 // The path with the extension of its file name (from the last dot after the
@@ -151,7 +159,8 @@ static void copy_line(ali_stream &in, tmp_writer &w, const char *p, size_t n, bo
         put(w, p, n);
 }
 
-// The file read again, its sequence lines replaced by the rows in memory.
+// The file read again, its sequence lines replaced by the rows in memory,
+// without the removed columns.
 static void write_tmp(const std::string &ali, const std::string &tmp)
 {
     ali_stream in;
@@ -176,7 +185,9 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
         }
         while (!eol && ali_piece(in, &p, &n, &eol))
             ;
-        put(w, seq[i].data(), seq[i].size());
+        // Compacted here, while the row is written, so that it is read once.
+        size_t len = compact_row(seq[i]);
+        put(w, seq[i], len);
         put(w, "\n", 1);
         i++;
     }
@@ -214,7 +225,6 @@ void write_file_ALI(int mode)
         _settextposition(2, 3);
         _outtext("NOW WRITING");
     }
-    compact_rows();
     write_tmp(ali, tmp);
     rremove(bak.c_str());
     rrename(ali.c_str(), bak.c_str());

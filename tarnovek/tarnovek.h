@@ -28,9 +28,10 @@ extern char domaine[MAX_HEAD + 1];    // second header line without its "#"
 extern int nb_spec;                   // number of sequences, 1 to MAX_SPEC
 extern int nb_nuc;                    // length of the longest sequence line
 extern std::vector<std::string> ident; // identifiers, at most MAX_IDENT characters
-// Sequences in upper case; after a read every row holds exactly nb_nuc
-// characters (blank-filled), so seq[i][col] is valid for col < nb_nuc.
-extern std::vector<std::string> seq;
+// Sequences in upper case, rows of one block sized to the alignment; after a
+// read every row holds exactly nb_nuc characters (blank-filled) and a
+// terminator, so seq[i][col] is valid for col < nb_nuc.
+extern std::vector<char *> seq;
 extern int type_seq;                  // 0 nucleotides, 1 proteins
 extern char caractere[30];            // alphabet: residue codes first, then further accepted characters
 extern int nb_char;                   // number of residue codes: 17 or 22

@@ -65,7 +65,7 @@ TEST(Reader, AcceptedFiles)
         EXPECT_EQ(nb_spec, int(c.rows.size()));
         EXPECT_EQ(nb_nuc, int(c.rows.back().size()));
         EXPECT_EQ(std::vector<std::string>(ident.begin(), ident.begin() + nb_spec), c.idents);
-        EXPECT_EQ(std::vector<std::string>(seq.begin(), seq.begin() + nb_spec), c.rows);
+        EXPECT_EQ(std::vector<std::string>(seq.begin(), seq.end()), c.rows);
         EXPECT_EQ(mol, c.mol);
         EXPECT_EQ(domaine, c.domaine);
     }
@@ -82,7 +82,7 @@ TEST(Reader, LimitsOfTheFormat)
 
     read_text("#m\n#d\n>long\n" + std::string(MAX_LINE, 'A') + "\n>short\nA\n");
     EXPECT_EQ(nb_nuc, 49997);
-    EXPECT_EQ(seq[1], "A" + std::string(49996, ' '));
+    EXPECT_EQ(std::string(seq[1]), "A" + std::string(49996, ' '));
 }
 
 // read_line and interp_seq report their refusals in ligne.
@@ -143,7 +143,6 @@ TEST(Reader, LineAndSequenceMessages)
         SCOPED_TRACE(c.message);
         nb_spec = nb_nuc = 0;
         ident.clear();
-        seq.clear();
         int r = 0;
         for (const std::string &line : c.lines) {
             ident.push_back("s" + std::to_string(nb_spec));
@@ -179,7 +178,10 @@ TEST(Classification, GapColumns)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         type_seq = c.type;
-        seq = c.rows;
+        std::vector<std::string> rows = c.rows;
+        seq.clear();
+        for (std::string &row : rows)
+            seq.push_back(&row[0]);
         nb_spec = int(c.rows.size());
         nb_nuc = int(c.rows[0].size());
         compute_stat_position(-1);
