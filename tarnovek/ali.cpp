@@ -364,7 +364,11 @@ int read_File_ALI(int mode)
     ident.clear();
     seq.clear();
     row_start.clear();
-    block_used = 0;
+    // A new block for every file: the memory of a larger previous one goes.
+    if (block)
+        ::munmap(block, block_size);
+    block = nullptr;
+    block_size = block_used = 0;
     if (mode == 0)
         affich_panel(30, 50, "NOW READING");
     std::string path = mode == -1 ? std::string(file_ALI) : std::string(dir_SEQ) + file_ALI;

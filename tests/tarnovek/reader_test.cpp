@@ -53,6 +53,12 @@ TEST(Reader, AcceptedFiles)
          {id100.substr(0, 79), "x\r"}, {"A", "C"}},
         {"headers of any length: 99 characters kept", "#" + head + "\n#" + head + "x\n>a\nA\n", 0, {"a"}, {"A"},
          head.substr(0, 99), head.substr(0, 99)},
+        {"every character of the nucleotide alphabet, in both cases",
+         "#m\n#d\n>a\n*ugkcysbawrdmhvn t?x-*UGKCYSBAWRDMHVN T?X-\n", 0, {"a"},
+         {"*UGKCYSBAWRDMHVN T?X-*UGKCYSBAWRDMHVN T?X-"}},
+        {"every character of the protein alphabet, in both cases",
+         "#m\n#d\n>a\n*acdefghiklmnpqrstvwy x?-*ACDEFGHIKLMNPQRSTVWY X?-\n", 1, {"a"},
+         {"*ACDEFGHIKLMNPQRSTVWY X?-*ACDEFGHIKLMNPQRSTVWY X?-"}},
         {"header texts without their #, blanks kept", "# RNA 18S\n#Eukaryota \n>a\nA\n", 0, {"a"}, {"A"},
          " RNA 18S", "Eukaryota "},
     };
@@ -138,6 +144,14 @@ TEST(Reader, LineAndSequenceMessages)
         {{"L", "o"}, "Character O is not an amino acid (s1)"},
         {{"LZ"}, "Character Z is not an amino acid (s0)"},
         {{"A>"}, "Character > is not a base (s0)"},
+        // Long lines are checked sixteen bytes at a time: a refused byte at
+        // the start, inside and at the end of such a block, and after them.
+        {{"A", "E" + std::string(40, 'a')}, "Character E is not a base (s1)"},
+        {{std::string(20, 'c') + "j" + std::string(20, 'c')}, "Character J is not a base (s0)"},
+        {{std::string(31, 'g') + "\xC3\xA9"}, "Character \xC3 is not a base (s0)"},
+        {{"A", std::string(32, 't') + "F" + std::string(3, 't')}, "Character F is not a base (s1)"},
+        {{std::string(64, 'L'), std::string(47, 'w') + "b"}, "Character B is not an amino acid (s1)"},
+        {{std::string(64, 'L'), std::string(17, 'w') + std::string(1, '\0')}, std::string("Character ") + '\0' + " is not an amino acid (s1)"},
     };
     for (const SeqCase &c : refused) {
         SCOPED_TRACE(c.message);
