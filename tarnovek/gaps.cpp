@@ -28,8 +28,8 @@ void compute_stat_position(int mode)
     delrich.clear();
 
     // A gap is residue code 0 or a blank (typed, or filled in by the reader):
-    // four characters, compared directly so that the loop below runs on
-    // whole vectors of bytes.
+    // the four characters blank, -, * and $ in both alphabets, compared
+    // directly so that the loop below runs on whole vectors of bytes.
     std::string gaps;
     for (int c = 1; c < 256; c++)
         if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)

@@ -19,7 +19,12 @@ struct Scratch {
     std::string work = dir / "work";
     Scratch() { testsupport::make_dirs(work); }
     std::string at(const std::string &name) const { return work + "/" + name; }
-    void put(const std::string &name, const std::string &content) const { testsupport::write_file(at(name), content); }
+    void put(const std::string &name, const std::string &content) const
+    {
+        if (name.find('/') != std::string::npos)
+            testsupport::make_dirs(at(name.substr(0, name.rfind('/'))));
+        testsupport::write_file(at(name), content);
+    }
     std::string get(const std::string &name) const { return testsupport::read_file(at(name)); }
     testsupport::RunResult run(const std::string &arg, long fsize_limit = -1) const
     {
@@ -76,6 +81,8 @@ TEST(Batch, RewritesWithBackup)
          {"data.v2.ali", "data.v2.bak", "tarnovek.out"}},
         {"an existing backup is replaced", {"data.ali", "data.bak"}, "data", "data.ali", "data.bak", "data.ali",
          {"data.ali", "data.bak", "tarnovek.out"}},
+        {"a file in a folder whose name has a dot; the temporary file in the working folder", {"v1.0/data.ali"},
+         "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"tarnovek.out", "v1.0"}},
         {"the name cut to 19 characters", {"abcdefghijklmnopq.a"}, "abcdefghijklmnopq.x", "abcdefghijklmnopq.a",
          "abcdefghijklmnopq.bak", "abcdefghijklmnopq.a", {"abcdefghijklmnopq.a", "abcdefghijklmnopq.bak", "tarnovek.out"}},
     };
