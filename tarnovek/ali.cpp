@@ -53,7 +53,8 @@ static unsigned char set_low[16], set_high[16];
 // The sequence block: rows one after the other while the file is read, each
 // with its terminator, then spaced to nb_nuc + 1 once the length is known.
 // Anonymous memory, so that only what is used is ever touched, and it can
-// grow in place; large pages where the system gives them.
+// grow without copying. (Large pages were tried: the kernel's compaction for
+// them made some reads four times slower.)
 static char *block;
 static size_t block_size; // bytes mapped
 static size_t block_used;
@@ -70,7 +71,6 @@ static void block_reserve(size_t need)
                     : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         erreur_fatale("Insufficient available memory (alignment of " + std::to_string(need) + " bytes)");
-    ::madvise(p, size, MADV_HUGEPAGE);
     block = static_cast<char *>(p);
     block_size = size;
 }
