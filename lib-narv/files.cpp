@@ -98,9 +98,10 @@ void rremove(const char *path)
 }
 
 // A failed write or close while copying old_path to new_path: the copy is
-// incomplete, so the old file must stay where it is.
+// incomplete, so it goes and the old file stays where it is.
 [[noreturn]] static void copy_failed(const char *old_path, const char *new_path, int err)
 {
+    ::unlink(new_path);
     erreur_fatale(std::string("Problem in writing file ") + new_path + " (" + std::strerror(err) +
                   "); " + old_path + " is left unchanged");
 }
@@ -133,7 +134,10 @@ void rrename(const char *old_path, const char *new_path)
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                erreur_fatale(std::string("Problem in reading file ") + old_path + " (" + std::strerror(errno) + ")");
+                int err = errno;
+                ::unlink(new_path);
+                erreur_fatale(std::string("Problem in reading file ") + old_path + " (" + std::strerror(err) +
+                              "); " + old_path + " is left unchanged");
             }
             for (ssize_t done = 0; done < n;) {
                 ssize_t w = ::write(fd_out, block.data() + done, n - done);

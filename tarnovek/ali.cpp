@@ -1,6 +1,416 @@
-// ali.cpp: the ALI alignment reader (not written yet).
+// ali.cpp: the ALI alignment reader. Owns the alignment tables (file name,
+// header texts, identifiers, sequences, alphabet) and the buffered line
+// reading that the rewrite of gaps.cpp shares.
+//
+// A file is read through one large buffer; every limit of the format (10,000
+// records, 49,997 characters a record line) is checked before anything is
+// stored past it. Header lines may be of any length: their first 99
+// characters are kept, and the rewrite copies them whole.
 #include "tarnovek.h"
 
-char file_ALI[20];
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
-int read_File_ALI(int) { return 0; }
+using namespace narv;
+
+char file_ALI[20];
+char mol[MAX_HEAD + 1];
+char domaine[MAX_HEAD + 1];
+int nb_spec;
+int nb_nuc;
+std::vector<std::string> ident;
+std::vector<char *> seq;
+int type_seq;
+char caractere[30];
+int nb_char;
+std::string ligne;
+
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESCAPE = 27;
+constexpr size_t READ_BLOCK = 1 << 18;
+
+static const char alphabet_prot[] = "*ACDEFGHIKLMNPQRSTVWY X?-";
+static const char alphabet_nuc[] = "*UGKCYSBAWRDMHVN T?X-";
+
+// For each byte: its upper-case form when the current alphabet accepts it,
+// 0 otherwise. Set with the alphabet by the first sequence.
+static unsigned char accepted[256];
+#if defined(__x86_64__)
+// The same set for a test sixteen bytes at a time: a byte belongs to it when
+// the bit of its high half is set in the entry of its low half (every
+// accepted byte is below 128, whose high halves are 0 to 7).
+static unsigned char set_low[16], set_high[16];
+#endif
+
+// The sequence block: rows one after the other while the file is read, each
+// with its terminator, then spaced to nb_nuc + 1 once the length is known.
+// Anonymous memory, so that only what is used is ever touched, and it can
+// grow without copying. (Large pages were tried: the kernel's compaction for
+// them made some reads four times slower.)
+static char *block;
+static size_t block_size; // bytes mapped
+static size_t block_used;
+static std::vector<size_t> row_start; // rows while reading: offsets in the block
+
+static void block_reserve(size_t need)
+{
+    if (need <= block_size)
+        return;
+    constexpr size_t step = size_t(2) << 20;
+    size_t size = std::max(need, block_size + block_size / 2);
+    size = (size + step - 1) / step * step;
+    void *p = block ? ::mremap(block, block_size, size, MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        erreur_fatale("Insufficient available memory (alignment of " + std::to_string(need) + " bytes)");
+    block = static_cast<char *>(p);
+    block_size = size;
+}
+
+static char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+// ---- buffered reading ----
+
+void ali_open(ali_stream &f, const char *path)
+{
+    f.file = ffopen(path, "r");
+    f.path = path;
+    f.buf.resize(READ_BLOCK);
+    f.pos = f.end = 0;
+    f.at_eof = false;
+}
+
+void ali_close(ali_stream &f)
+{
+    if (f.file)
+        std::fclose(f.file);
+    f.file = nullptr;
+    std::vector<char>().swap(f.buf);
+}
+
+bool ali_piece(ali_stream &f, const char **p, size_t *n, bool *eol)
+{
+    if (f.pos == f.end) {
+        if (f.at_eof)
+            return false;
+        ssize_t got;
+        do
+            got = ::read(fileno(f.file), f.buf.data(), f.buf.size());
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            erreur_fatale("Problem in reading file " + f.path + " (" + std::strerror(errno) + ")");
+        if (got == 0) {
+            f.at_eof = true;
+            return false;
+        }
+        f.pos = 0;
+        f.end = size_t(got);
+    }
+    const char *start = f.buf.data() + f.pos;
+    const char *nl = static_cast<const char *>(std::memchr(start, '\n', f.end - f.pos));
+    *p = start;
+    *n = nl ? size_t(nl - start) + 1 : f.end - f.pos;
+    *eol = nl != nullptr;
+    f.pos += *n;
+    return true;
+}
+
+// One header line of any length: -1 when the file ends or the line does not
+// begin with "#"; otherwise its first MAX_HEAD characters after the "#" go
+// to text. A last line without its line feed is taken as it is.
+static int read_header(ali_stream &f, char *text)
+{
+    std::string head;
+    const char *p;
+    size_t n;
+    bool eol = false;
+    while (!eol && ali_piece(f, &p, &n, &eol))
+        if (head.size() < MAX_HEAD + 2)
+            head.append(p, std::min(n, MAX_HEAD + 2 - head.size()));
+    if (head.empty() || head[0] != '#')
+        return -1;
+    size_t len = head.find('\n');
+    if (len == std::string::npos)
+        len = head.size();
+    len = std::min(len - 1, size_t(MAX_HEAD));
+    head.copy(text, len, 1);
+    text[len] = '\0';
+    return 0;
+}
+
+int read_line(ali_stream &f, bool any, int *no_line)
+{
+    for (;;) {
+        ligne.clear();
+        const char *p;
+        size_t n;
+        bool eol = false, got = false;
+        // Stop gathering once the line is known to be too long.
+        while (!eol && ligne.size() <= MAX_LINE && ali_piece(f, &p, &n, &eol)) {
+            got = true;
+            ligne.append(p, n);
+        }
+        if (!got)
+            return -2;
+        ++*no_line;
+        if (!eol || ligne.size() - 1 > MAX_LINE) {
+            ligne = "Line " + std::to_string(*no_line) + " is too long";
+            return -1;
+        }
+        if (ligne[0] == '#')
+            continue;
+        if (!any && ligne[0] != '>') {
+            ligne = "Line " + std::to_string(*no_line) + " is not properly formatted: need for >Identifier";
+            return -1;
+        }
+        ligne.pop_back();
+        return 0;
+    }
+}
+
+// Protein when the first sequence holds one of E, F, I, L, P, Q.
+static void choose_alphabet(const std::string &line)
+{
+    type_seq = 0;
+    for (char c : line) {
+        char u = upper(c);
+        if (u && std::strchr("EFILPQ", u)) {
+            type_seq = 1;
+            break;
+        }
+    }
+    const char *alphabet = type_seq ? alphabet_prot : alphabet_nuc;
+    std::strcpy(caractere, alphabet);
+    nb_char = type_seq ? 22 : 17;
+    std::memset(accepted, 0, sizeof accepted);
+    for (int c = 0; c < 256; c++) {
+        char u = upper(char(c));
+        if (u && std::strchr(caractere, u))
+            accepted[c] = static_cast<unsigned char>(u);
+    }
+#if defined(__x86_64__)
+    std::memset(set_low, 0, sizeof set_low);
+    for (int c = 0; c < 128; c++)
+        if (accepted[c])
+            set_low[c & 15] = static_cast<unsigned char>(set_low[c & 15] | 1 << (c >> 4));
+    for (int h = 0; h < 16; h++)
+        set_high[h] = h < 8 ? static_cast<unsigned char>(1 << h) : 0;
+#endif
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) static size_t first_refused_ssse3(const unsigned char *p, size_t n)
+{
+    const __m128i low_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_low));
+    const __m128i high_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_high));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j));
+        __m128i lo = _mm_and_si128(v, nibble);
+        __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+        __m128i in_set = _mm_and_si128(_mm_shuffle_epi8(low_tab, lo), _mm_shuffle_epi8(high_tab, hi));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(in_set, _mm_setzero_si128())))
+            break;
+    }
+    while (j < n && accepted[p[j]])
+        j++;
+    return j;
+}
+#endif
+
+// Index of the first byte that the alphabet refuses, n when there is none.
+static size_t first_refused(const unsigned char *p, size_t n)
+{
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return first_refused_ssse3(p, n);
+#endif
+    size_t j = 0;
+    while (j < n && accepted[p[j]])
+        j++;
+    return j;
+}
+
+int interp_seq()
+{
+    size_t len = ligne.size();
+    if (len > size_t(nb_nuc))
+        nb_nuc = int(len);
+    if (nb_spec == 0)
+        choose_alphabet(ligne);
+
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(ligne.data());
+    size_t j = first_refused(in, len);
+    if (j < len) {
+        const std::string &id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
+        ligne = std::string("Character ") + upper(char(in[j])) +
+                (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
+        return -1;
+    }
+    block_reserve(block_used + len + 1);
+    unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
+    for (j = 0; j < len; j++) {
+        unsigned char c = in[j];
+        out[j] = static_cast<unsigned char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+    }
+    out[len] = '\0';
+    row_start.resize(nb_spec + 1);
+    row_start[nb_spec] = block_used;
+    block_used += len + 1;
+    return 0;
+}
+
+// ---- panels of the interactive mode ----
+
+static void affich_panel(int left, int right, const char *text)
+{
+    window_hp(8, left, 10, right, egacolors[14]);
+    _settextposition(2, 3);
+    _outtext(text);
+}
+
+// The summary of the file read; 0 on Enter, -1 on Escape.
+static int affich_summary()
+{
+    window_hp(8, 4, 14, 77, egacolors[3]);
+    _settextwindow(9, 6, 13, 75);
+    _settextcolor(egacolors[7]);
+    _settextposition(1, 1);
+    _outtext("Molecule: ");
+    _settextcolor(egacolors[10]);
+    _settextposition(1, 11);
+    _outtext(mol);
+    _settextcolor(egacolors[7]);
+    _settextposition(2, 1);
+    _outtext("Domain: ");
+    _settextcolor(egacolors[10]);
+    _settextposition(2, 9);
+    _outtext(domaine);
+    std::string size = "There are " + std::to_string(nb_spec) + " sequences containing " +
+                       std::to_string(nb_nuc) + " characters";
+    _settextposition(3, 1);
+    _outtext(size.c_str());
+    _settextcolor(egacolors[11]);
+    _settextposition(5, 1);
+    _outtext("ENTER:Confirm     ESCAPE:Cancel");
+    for (;;) {
+        switch (GrKeyRead()) {
+        case KEY_ESCAPE:
+            return -1;
+        case KEY_ENTER:
+            affich_panel(28, 52, "WORK IN PROGRESS");
+            return 0;
+        default:
+            break;
+        }
+    }
+}
+
+// A refused file: batch runs end here; the window shows a warning.
+static int refuse(ali_stream &f, int mode, const std::string &message)
+{
+    ali_close(f);
+    if (mode == -1) {
+        std::string text = "\n" + message + "\n\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::exit(1);
+    }
+    _settextwindow(8, 4, 14, 77);
+    _clearscreen(1);
+    affich_avert(message.c_str(), 9);
+    return -1;
+}
+
+// Spaces the rows to nb_nuc + 1 bytes, blank-filled, and points seq at them.
+// Row i never moves down (its new place is at least its old one), so moving
+// the rows from the last to the first keeps every row still to be moved.
+static void block_fill()
+{
+    size_t stride = size_t(nb_nuc) + 1;
+    block_reserve(stride * nb_spec);
+    for (int i = nb_spec - 1; i >= 0; i--) {
+        size_t from = row_start[i], to = stride * size_t(i);
+        size_t len = (i + 1 < nb_spec ? row_start[i + 1] : block_used) - from - 1;
+        if (from == to && len == size_t(nb_nuc))
+            continue;
+        std::memmove(block + to, block + from, len);
+        std::memset(block + to + len, ' ', nb_nuc - len);
+        block[to + nb_nuc] = '\0';
+    }
+    block_used = stride * nb_spec;
+    std::vector<size_t>().swap(row_start);
+    seq.resize(nb_spec);
+    for (int i = 0; i < nb_spec; i++)
+        seq[i] = block + stride * size_t(i);
+}
+
+int read_File_ALI(int mode)
+{
+    nb_spec = 0;
+    nb_nuc = 0;
+    ident.clear();
+    seq.clear();
+    row_start.clear();
+    // A new block for every file: the memory of a larger previous one goes.
+    if (block)
+        ::munmap(block, block_size);
+    block = nullptr;
+    block_size = block_used = 0;
+    if (mode == 0)
+        affich_panel(30, 50, "NOW READING");
+    std::string path = mode == -1 ? std::string(file_ALI) : std::string(dir_SEQ) + file_ALI;
+    ali_stream f;
+    ali_open(f, path.c_str());
+    // The rows take at most the size of the file.
+    struct stat st;
+    if (::fstat(fileno(f.file), &st) == 0 && st.st_size > 0)
+        block_reserve(size_t(st.st_size) + 1);
+    if (read_header(f, mol) != 0)
+        return refuse(f, mode, "First line does not begin with #");
+    if (read_header(f, domaine) != 0)
+        return refuse(f, mode, "Second line does not begin with #");
+
+    int no_line = 2;
+    for (;;) {
+        int r = read_line(f, false, &no_line);
+        if (r == -2)
+            break;
+        if (r == -1)
+            return refuse(f, mode, ligne);
+        if (nb_spec == MAX_SPEC)
+            return refuse(f, mode, "Maximal number of species equals " + std::to_string(MAX_SPEC));
+        ident.push_back(ligne.substr(1, MAX_IDENT));
+        r = read_line(f, true, &no_line);
+        if (r == -2)
+            return refuse(f, mode, "There is an identifier without a sequence at the end of the file");
+        if (r == -1 || interp_seq() != 0)
+            return refuse(f, mode, ligne);
+        nb_spec++;
+    }
+    if (nb_spec == 0)
+        return refuse(f, mode, "This file is empty");
+    ali_close(f);
+    std::string().swap(ligne);
+
+    if (mode == -1)
+        std::fprintf(stderr, "There are %d sequences containing %d characters in the file %s\n", nb_spec, nb_nuc,
+                     path.c_str());
+    else if (affich_summary() != 0)
+        return -1;
+
+    block_fill();
+    return 0;
+}

@@ -1,5 +1,232 @@
-// gaps.cpp: gap statistics and removal of all-gap columns (not written yet).
+// gaps.cpp: gap statistics of the columns of the current alignment and the
+// removal of the all-gap columns, which rewrites the ALI file through
+// "TARNOVEK.TMP" and keeps the previous contents in a ".bak" file.
+//
+// Owns delcom and delrich. The rewrite checks every write: a failure is
+// fatal while the original file is still whole.
 #include "tarnovek.h"
 
-void compute_stat_position(int) {}
-void write_file_ALI(int) {}
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+using namespace narv;
+
+std::vector<int> delcom;
+int nb_delcom;
+std::vector<int> delrich;
+int nb_delrich;
+
+constexpr size_t WRITE_BLOCK = 1 << 17;
+static const char file_TMP[] = "TARNOVEK.TMP";
+
+void compute_stat_position(int mode)
+{
+    delcom.clear();
+    delrich.clear();
+
+    // A gap is residue code 0 or a blank (typed, or filled in by the reader):
+    // the four characters blank, -, * and $ in both alphabets, compared
+    // directly so that the loop below runs on whole vectors of bytes.
+    std::string gaps;
+    for (int c = 1; c < 256; c++)
+        if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)
+            gaps += char(c);
+    gaps.resize(4, gaps[0]);
+    const unsigned char g0 = gaps[0], g1 = gaps[1], g2 = gaps[2], g3 = gaps[3];
+
+    // Row by row, so that the alignment is read once in memory order; the
+    // counts fit 16 bits (at most MAX_SPEC).
+    std::vector<uint16_t> count(nb_nuc, 0);
+    for (int i = 0; i < nb_spec; i++) {
+        const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[i]);
+        uint16_t *c = count.data();
+        for (int col = 0; col < nb_nuc; col++) {
+            unsigned char ch = row[col];
+            c[col] = uint16_t(c[col] + ((ch == g0) | (ch == g1) | (ch == g2) | (ch == g3)));
+        }
+    }
+    for (int col = 0; col < nb_nuc; col++) {
+        if (count[col] == nb_spec)
+            delcom.push_back(col);
+        else if (2 * count[col] >= nb_spec)
+            delrich.push_back(col);
+    }
+    nb_delcom = int(delcom.size());
+    nb_delrich = int(delrich.size());
+
+    if (mode == -1) {
+        std::fprintf(stderr, "There are %d gaps shared by all the species\n", nb_delcom);
+        return;
+    }
+    window_hp(7, 10, 10, 70, egacolors[3]);
+    _settextcolor(egacolors[7]);
+    std::string line = "There are " + std::to_string(nb_delcom) + " gaps shared by all the species";
+    _settextposition(2, 3);
+    _outtext(line.c_str());
+    line = "There are " + std::to_string(nb_delrich) + " sites with more than 50% of gaps";
+    _settextposition(3, 3);
+    _outtext(line.c_str());
+}
+
+// A row loses the columns of delcom in one pass: the runs between two
+// removed columns move left. Same result as deleting them one at a time from
+// the last. Returns the new length (nb_nuc - nb_delcom).
+static size_t compact_row(char *row)
+{
+    if (nb_delcom == 0)
+        return size_t(nb_nuc);
+    size_t out = size_t(delcom[0]);
+    for (int k = 0; k < nb_delcom; k++) {
+        size_t from = size_t(delcom[k]) + 1;
+        size_t to = k + 1 < nb_delcom ? size_t(delcom[k + 1]) : size_t(nb_nuc);
+        std::memmove(row + out, row + from, to - from);
+        out += to - from;
+    }
+    row[out] = '\0';
+    return out;
+}
+
+// The path with the extension of its file name (from the last dot after the
+// last slash) replaced by ext; a name without a dot gets ext appended.
+static std::string with_extension(const std::string &path, const char *ext)
+{
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return path.substr(0, dot) + ext;
+    return path + ext;
+}
+
+// The temporary file, written through one large buffer; any failed write or
+// close removes it and ends the program before the original is touched.
+struct tmp_writer {
+    FILE *file;
+    std::string path, ali_path;
+    std::vector<char> buf;
+    size_t used;
+};
+
+[[noreturn]] static void write_failed(tmp_writer &w, int err)
+{
+    std::fclose(w.file);
+    ::unlink(w.path.c_str());
+    erreur_fatale("Problem in writing file " + w.path + " (" + std::strerror(err) + "); " + w.ali_path +
+                  " is left unchanged");
+}
+
+static void write_all(tmp_writer &w, const char *p, size_t n)
+{
+    int fd = fileno(w.file);
+    while (n > 0) {
+        ssize_t done = ::write(fd, p, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            write_failed(w, errno);
+        }
+        p += done;
+        n -= size_t(done);
+    }
+}
+
+static void flush(tmp_writer &w)
+{
+    write_all(w, w.buf.data(), w.used);
+    w.used = 0;
+}
+
+static void put(tmp_writer &w, const char *p, size_t n)
+{
+    if (w.used + n > w.buf.size()) {
+        flush(w);
+        if (n >= w.buf.size()) {
+            write_all(w, p, n);
+            return;
+        }
+    }
+    std::memcpy(w.buf.data() + w.used, p, n);
+    w.used += n;
+}
+
+// Copies the rest of the current line, whatever its length.
+static void copy_line(ali_stream &in, tmp_writer &w, const char *p, size_t n, bool eol)
+{
+    put(w, p, n);
+    while (!eol && ali_piece(in, &p, &n, &eol))
+        put(w, p, n);
+}
+
+// The file read again, its sequence lines replaced by the rows in memory,
+// without the removed columns.
+static void write_tmp(const std::string &ali, const std::string &tmp)
+{
+    ali_stream in;
+    ali_open(in, ali.c_str());
+    tmp_writer w{ffopen(tmp.c_str(), "w"), tmp, ali, std::vector<char>(WRITE_BLOCK), 0};
+    const char *p;
+    size_t n;
+    bool eol;
+    for (int header = 0; header < 2; header++)
+        if (ali_piece(in, &p, &n, &eol))
+            copy_line(in, w, p, n, eol);
+    for (int i = 0; i < nb_spec;) {
+        if (!ali_piece(in, &p, &n, &eol)) {
+            std::fclose(w.file);
+            ::unlink(tmp.c_str());
+            erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read); " + ali +
+                          " is left unchanged");
+        }
+        if (p[0] == '>' || p[0] == '#') {
+            copy_line(in, w, p, n, eol);
+            continue;
+        }
+        while (!eol && ali_piece(in, &p, &n, &eol))
+            ;
+        // Compacted here, while the row is written, so that it is read once.
+        size_t len = compact_row(seq[i]);
+        put(w, seq[i], len);
+        put(w, "\n", 1);
+        i++;
+    }
+    // What follows the last sequence line (comment lines) stays after it.
+    while (ali_piece(in, &p, &n, &eol))
+        put(w, p, n);
+    ali_close(in);
+    flush(w);
+    FILE *file = w.file;
+    w.file = nullptr;
+    if (std::fclose(file) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        erreur_fatale("Problem in writing file " + tmp + " (" + std::strerror(err) + "); " + ali +
+                      " is left unchanged");
+    }
+}
+
+void write_file_ALI(int mode)
+{
+    std::string dir = mode == -1 ? std::string() : std::string(dir_SEQ);
+    std::string ali = dir + file_ALI;
+    std::string tmp = dir + file_TMP;
+    std::string bak = with_extension(ali, ".bak");
+    // Deleting the old backup would delete the alignment itself.
+    if (bak == ali || tmp == ali)
+        erreur_fatale("The file " + ali + " cannot be rewritten: its backup or temporary file would have the "
+                      "same name; nothing has been changed");
+
+    // A cap on file sizes must give a failed write, which is reported, not a
+    // silent end of the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (mode == 0) {
+        window_hp(8, 30, 10, 50, egacolors[14]);
+        _settextposition(2, 3);
+        _outtext("NOW WRITING");
+    }
+    write_tmp(ali, tmp);
+    rremove(bak.c_str());
+    rrename(ali.c_str(), bak.c_str());
+    rrename(tmp.c_str(), ali.c_str());
+}

@@ -3,6 +3,8 @@
 #define TARNOVEK_H
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "narv.h"
 
@@ -14,12 +16,62 @@ void choice_redirection();   // F5 menu: switches sortie between printer and fil
 
 // ---- ali.cpp: ALI alignment reader ----
 
-extern char file_ALI[20]; // current ALI file, at most 19 characters
+constexpr int MAX_SPEC = 10000;  // records of an alignment
+constexpr int MAX_LINE = 49997;  // characters of a record line before its line feed
+constexpr int MAX_IDENT = 79;    // characters of an identifier kept in memory
+constexpr int MAX_HEAD = 99;     // characters of a header text kept in memory
+
+// Tables written by ali.cpp, filled anew by every successful read.
+extern char file_ALI[20];             // current ALI file, at most 19 characters
+extern char mol[MAX_HEAD + 1];        // first header line without its "#"
+extern char domaine[MAX_HEAD + 1];    // second header line without its "#"
+extern int nb_spec;                   // number of sequences, 1 to MAX_SPEC
+extern int nb_nuc;                    // length of the longest sequence line
+extern std::vector<std::string> ident; // identifiers, at most MAX_IDENT characters
+// Sequences in upper case, rows of one block sized to the alignment; after a
+// read every row holds exactly nb_nuc characters (blank-filled) and a
+// terminator, so seq[i][col] is valid for col < nb_nuc.
+extern std::vector<char *> seq;
+extern int type_seq;                  // 0 nucleotides, 1 proteins
+extern char caractere[30];            // alphabet: residue codes first, then further accepted characters
+extern int nb_char;                   // number of residue codes: 17 or 22
+extern std::string ligne;             // the line just read, or the message of a refusal
+
+// A file read through one large buffer, a line at a time.
+struct ali_stream {
+    FILE *file = nullptr;
+    std::string path;
+    std::vector<char> buf;
+    size_t pos = 0, end = 0;
+    bool at_eof = false;
+};
+// Opens path through ffopen (fatal if it cannot be opened).
+void ali_open(ali_stream &f, const char *path);
+void ali_close(ali_stream &f);
+// The next piece of the current line, from the read position to its line feed
+// (included, *eol true) or to the end of the buffered data (*eol false); the
+// piece is consumed. False at the end of the file.
+bool ali_piece(ali_stream &f, const char **p, size_t *n, bool *eol);
+
+// Next record line into ligne, comment lines skipped, no_line counting every
+// line. any false: the line must be an identifier line. Returns 0 (line
+// without its line feed in ligne), -1 (message in ligne) or -2 (end of file).
+int read_line(ali_stream &f, bool any, int *no_line);
+// Takes ligne as sequence nb_spec (upper case, alphabet chosen by the first
+// one, every character checked) and stores it in seq. 0, or -1 with the
+// message in ligne.
+int interp_seq();
 // Reads file_ALI; mode -1 batch (exits on refusal), 0 interactive.
 // Returns 0 when read (and confirmed), -1 when refused or cancelled.
 int read_File_ALI(int mode);
 
 // ---- gaps.cpp: gap statistics and removal of all-gap columns ----
+
+// Tables written by gaps.cpp; column numbers ascending, from 0.
+extern std::vector<int> delcom;  // columns where every sequence has a gap
+extern int nb_delcom;
+extern std::vector<int> delrich; // columns where at least half, not all, have a gap
+extern int nb_delrich;
 
 // Classifies the columns (all-gap, gap-rich) and reports the counts.
 void compute_stat_position(int mode);

@@ -1,0 +1,251 @@
+// tarnovek run in batch mode in a scratch folder: what it prints, its exit
+// status and the files it leaves (rewritten alignment, backup, empty report,
+// no temporary file), on good files, refused files and failed writes.
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+
+using testsupport::TempDir;
+
+namespace {
+
+// A scratch folder with its own NARV/NARVEXE tree and a working folder.
+struct Scratch {
+    TempDir dir;
+    std::map<std::string, std::string> env = testsupport::make_narv_tree(dir / "env");
+    std::string work = dir / "work";
+    Scratch() { testsupport::make_dirs(work); }
+    std::string at(const std::string &name) const { return work + "/" + name; }
+    void put(const std::string &name, const std::string &content) const
+    {
+        if (name.find('/') != std::string::npos)
+            testsupport::make_dirs(at(name.substr(0, name.rfind('/'))));
+        testsupport::write_file(at(name), content);
+    }
+    std::string get(const std::string &name) const { return testsupport::read_file(at(name)); }
+    testsupport::RunResult run(const std::string &arg, long fsize_limit = -1) const
+    {
+        return testsupport::run(testsupport::bin("tarnovek"), {testsupport::bin("tarnovek"), arg}, env, work, "", 60,
+                                fsize_limit);
+    }
+    // The names in the working folder, sorted.
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        if (DIR *d = ::opendir(work.c_str())) {
+            while (struct dirent *e = ::readdir(d))
+                if (e->d_name[0] != '.')
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+// Three sequences of 7, 6 and 4 characters: column 2 is a gap everywhere, the
+// blank-filled ends of the short rows are gaps, ? and X are not. Comments
+// before, inside and after the records, an identifier longer than 79.
+const std::string long_id = "Homo sapiens " + std::string(90, 'x');
+const std::string alignment = "#18S ribosomal RNA\n#Eukaryota\n#aligned by hand\n>" + long_id +
+                              "\nac-gt?a\n#between an identifier and its sequence\n>Mus musculus\nAC*GTX\n"
+                              ">Short\na- t\n#trailing 1\n#trailing 2\n";
+const std::string rewritten = "#18S ribosomal RNA\n#Eukaryota\n#aligned by hand\n>" + long_id +
+                              "\nACGT?A\n#between an identifier and its sequence\n>Mus musculus\nACGTX \n"
+                              ">Short\nA-T   \n#trailing 1\n#trailing 2\n";
+
+} // namespace
+
+TEST(Batch, RewritesWithBackup)
+{
+    struct Case {
+        const char *what;
+        Names before;    // names of files holding `alignment` before the run
+        std::string arg; // the command-line argument
+        std::string ali, bak;
+        std::string summary_name; // the file name in the summary line
+        Names after;
+    };
+    const Case cases[] = {
+        {"the file named", {"data.ali"}, "data.ali", "data.ali", "data.bak", "data.ali",
+         {"data.ali", "data.bak", "tarnovek.out"}},
+        {"extension replaced by .ali", {"data.ali"}, "data.seq", "data.ali", "data.bak", "data.ali",
+         {"data.ali", "data.bak", "tarnovek.out"}},
+        {"no extension", {"abc.ali"}, "abc", "abc.ali", "abc.bak", "abc.ali", {"abc.ali", "abc.bak", "tarnovek.out"}},
+        {"a name with two dots", {"data.v2.ali"}, "data.v2.ali", "data.v2.ali", "data.v2.bak", "data.v2.ali",
+         {"data.v2.ali", "data.v2.bak", "tarnovek.out"}},
+        {"an existing backup is replaced", {"data.ali", "data.bak"}, "data", "data.ali", "data.bak", "data.ali",
+         {"data.ali", "data.bak", "tarnovek.out"}},
+        {"a file in a folder whose name has a dot; the temporary file in the working folder", {"v1.0/data.ali"},
+         "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"tarnovek.out", "v1.0"}},
+        {"the name cut to 19 characters", {"abcdefghijklmnopq.a"}, "abcdefghijklmnopq.x", "abcdefghijklmnopq.a",
+         "abcdefghijklmnopq.bak", "abcdefghijklmnopq.a", {"abcdefghijklmnopq.a", "abcdefghijklmnopq.bak", "tarnovek.out"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        for (const std::string &name : c.before)
+            s.put(name, name == c.bak ? "an old backup\n" : alignment);
+        testsupport::RunResult r = s.run(c.arg);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file " + c.summary_name +
+                             "\nThere are 1 gaps shared by all the species\n");
+        EXPECT_EQ(s.get(c.ali), rewritten);
+        EXPECT_EQ(s.get(c.bak), alignment);
+        EXPECT_EQ(s.get("tarnovek.out"), "");
+        EXPECT_EQ(s.files(), c.after);
+    }
+}
+
+TEST(Batch, RewriteKeepsWhatTheReaderAccepts)
+{
+    struct Case {
+        const char *what;
+        std::string before, after, err;
+    };
+    std::string head(60000, 'h');
+    const Case cases[] = {
+        {"no all-gap column: still rewritten, upper case, blank-filled", "#m\n#d\n>a\nacg\n>b\na\n",
+         "#m\n#d\n>a\nACG\n>b\nA  \n", "There are 2 sequences containing 3 characters in the file t.ali\n"
+                                       "There are 0 gaps shared by all the species\n"},
+        {"headers longer than a record line are copied whole", "#" + head + "\n#d\r\n>a\n-a-\n",
+         "#" + head + "\n#d\r\n>a\nA\n", "There are 1 sequences containing 3 characters in the file t.ali\n"
+                                         "There are 2 gaps shared by all the species\n"},
+        {"every column removed, empty sequences and comments kept", "#m\n#d\n>a\n--\n#x\n>b\n\n#end\n",
+         "#m\n#d\n>a\n\n#x\n>b\n\n#end\n", "There are 2 sequences containing 2 characters in the file t.ali\n"
+                                           "There are 2 gaps shared by all the species\n"},
+        {"identifier with a carriage return copied as it is", "#m\n#d\n>a\r\nA-\n", "#m\n#d\n>a\r\nA\n",
+         "There are 1 sequences containing 2 characters in the file t.ali\n"
+         "There are 1 gaps shared by all the species\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.put("t.ali", c.before);
+        testsupport::RunResult r = s.run("t");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(s.get("t.ali"), c.after);
+        EXPECT_EQ(s.get("t.bak"), c.before);
+        EXPECT_EQ(s.files(), (Names{"t.ali", "t.bak", "tarnovek.out"}));
+    }
+}
+
+TEST(Batch, RefusedFilesAreLeftAlone)
+{
+    struct Case {
+        const char *what;
+        std::string content, message;
+    };
+    std::string many = "#m\n#d\n";
+    for (int i = 0; i <= 10000; i++)
+        many += ">s\nA\n";
+    const Case cases[] = {
+        {"empty file", "", "First line does not begin with #"},
+        {"first line", ">a\nA\n", "First line does not begin with #"},
+        {"one line", "#m\n", "Second line does not begin with #"},
+        {"second line", "#m\n>a\nA\n", "Second line does not begin with #"},
+        {"headers only, the second without line feed", "#m\n#d", "This file is empty"},
+        {"comments only", "#m\n#d\n#c\n", "This file is empty"},
+        {"sequence where an identifier is needed", "#m\n#d\n#c\nACGT\n",
+         "Line 4 is not properly formatted: need for >Identifier"},
+        {"blank line where an identifier is needed", "#m\n#d\n>a\nAC\n\n",
+         "Line 5 is not properly formatted: need for >Identifier"},
+        {"identifier at the end", "#m\n#d\n>a\nA\n>b\n#c\n",
+         "There is an identifier without a sequence at the end of the file"},
+        {"last line without line feed", "#m\n#d\n>a\nACGT", "Line 4 is too long"},
+        {"comment at the end without line feed", "#m\n#d\n>a\nA\n#c", "Line 5 is too long"},
+        {"sequence of 49,998", "#m\n#d\n>a\n#c\n" + std::string(49998, 'a') + "\n", "Line 5 is too long"},
+        {"first sequence decides the alphabet", "#m\n#d\n>s1\nacgtn\n>s2 b\nACGTE\n",
+         "Character E is not a base (s2 b)"},
+        {"carriage return on a sequence line", "#m\n#d\n>a\nAC\r\n", "Character \r is not a base (a)"},
+        {"protein refuses U", "#m\n#d\n>p\nLQ\n>q\nAu\n", "Character U is not an amino acid (q)"},
+        {"10,001 records", many, "Maximal number of species equals 10000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.put("t.ali", c.content);
+        testsupport::RunResult r = s.run("t.ali");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "\n" + c.message + "\n\n");
+        EXPECT_EQ(s.get("t.ali"), c.content);
+        EXPECT_EQ(s.files(), (Names{"t.ali", "tarnovek.out"}));
+    }
+}
+
+TEST(Batch, MissingFile)
+{
+    Scratch s;
+    testsupport::RunResult r = s.run("abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nThis file, abcdefghijklmnopqrs, does not exist\n\n");
+    EXPECT_EQ(s.files(), Names{"tarnovek.out"});
+}
+
+// The cut name abcdefghijklmno.bak is its own backup name: deleting the old
+// backup would delete the alignment.
+TEST(Batch, BackupNameEqualToTheFileIsRefused)
+{
+    Scratch s;
+    s.put("abcdefghijklmno.bak", alignment);
+    testsupport::RunResult r = s.run("abcdefghijklmno.bak.x");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file abcdefghijklmno.bak\n"
+                     "There are 1 gaps shared by all the species\n"
+                     "The program has encountered the following FATAL ERROR :\n\n"
+                     "The file abcdefghijklmno.bak cannot be rewritten: its backup or temporary file would have the "
+                     "same name; nothing has been changed\n\n\n");
+    EXPECT_EQ(s.get("abcdefghijklmno.bak"), alignment);
+    EXPECT_EQ(s.files(), (Names{"abcdefghijklmno.bak", "tarnovek.out"}));
+}
+
+// A disk that fills up, shown by a cap on file sizes: the failure is fatal
+// and the data stay whole in the alignment file.
+TEST(Batch, FailedWritesLoseNothing)
+{
+    // 40 columns of which 20 are all-gap: the rewritten file is smaller.
+    std::string before = "#m\n#d\n";
+    for (int i = 0; i < 50; i++)
+        before += ">s" + std::to_string(i) + "\n" + std::string(20, 'A') + std::string(20, '-') + "\n";
+    std::string after = "#m\n#d\n";
+    for (int i = 0; i < 50; i++)
+        after += ">s" + std::to_string(i) + "\n" + std::string(20, 'A') + "\n";
+    const std::string summary = "There are 50 sequences containing 40 characters in the file d.ali\n"
+                                "There are 20 gaps shared by all the species\n"
+                                "The program has encountered the following FATAL ERROR :\n\n";
+    struct Case {
+        const char *what;
+        long cap;
+        std::string message;
+        Names files;
+    };
+    const Case cases[] = {
+        {"the temporary file", long(after.size()) - 10,
+         "Problem in writing file TARNOVEK.TMP (File too large); d.ali is left unchanged",
+         {"d.ali", "d.bak", "tarnovek.out"}},
+        {"the backup copy", long(after.size()) + 10,
+         "Problem in writing file d.bak (File too large); d.ali is left unchanged",
+         {"TARNOVEK.TMP", "d.ali", "tarnovek.out"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.put("d.ali", before);
+        s.put("d.bak", "an old backup\n");
+        testsupport::RunResult r = s.run("d", c.cap);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, summary + c.message + "\n\n\n");
+        EXPECT_EQ(s.get("d.ali"), before);
+        EXPECT_EQ(s.files(), c.files);
+        if (testsupport::exists(s.at("TARNOVEK.TMP"))) {
+            EXPECT_EQ(s.get("TARNOVEK.TMP"), after);
+        }
+    }
+}

@@ -1,0 +1,207 @@
+// The ALI reader on accepted files (alphabet, case, blank-filling, comments,
+// limits) and the classification of the columns.
+#include "proc.h"
+#include "tarnovek.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+using testsupport::TempDir;
+
+namespace {
+
+// Reads content as file_ALI in a scratch folder, in batch mode.
+void read_text(const std::string &content)
+{
+    TempDir dir;
+    testsupport::write_file(dir / "t.ali", content);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+    std::strcpy(file_ALI, "t.ali");
+    int r = read_File_ALI(-1);
+    ASSERT_EQ(::chdir(here), 0);
+    ASSERT_EQ(r, 0);
+}
+
+struct ReadCase {
+    const char *what;
+    std::string content;
+    int type;
+    std::vector<std::string> idents, rows; // rows as stored, blank-filled
+    std::string mol = "m", domaine = "d";
+};
+
+} // namespace
+
+TEST(Reader, AcceptedFiles)
+{
+    std::string id100(100, 'i'), head(60000, 'h');
+    const ReadCase cases[] = {
+        {"lower case stored upper, shorter rows blank-filled, identifiers keep case and blanks",
+         "#m\n#d\n>Homo sapiens\nacgtnacgtn\n>mus Musculus \nACG-T*?XUU-t\n", 0,
+         {"Homo sapiens", "mus Musculus "}, {"ACGTNACGTN  ", "ACG-T*?XUU-T"}},
+        {"the first sequence decides: one L makes proteins", "#m\n#d\n>p\naaacl\n>q\n-?x*\n", 1,
+         {"p", "q"}, {"AAACL", "-?X* "}},
+        {"the first sequence decides: nucleotides stay nucleotides", "#m\n#d\n>n\nACGU\n>p\nWKVHDB\n", 0,
+         {"n", "p"}, {"ACGU  ", "WKVHDB"}},
+        {"comments anywhere, counted but skipped; a blank line after an identifier is an empty sequence",
+         "#m\n#d\n#c\n>a\n#c\nAC\n>b\n\n#end\n", 0, {"a", "b"}, {"AC", "  "}},
+        {"identifier cut to 79, carriage return kept in it", "#m\n#d\n>" + id100 + "\nA\n>x\r\nC\n", 0,
+         {id100.substr(0, 79), "x\r"}, {"A", "C"}},
+        {"headers of any length: 99 characters kept", "#" + head + "\n#" + head + "x\n>a\nA\n", 0, {"a"}, {"A"},
+         head.substr(0, 99), head.substr(0, 99)},
+        {"every character of the nucleotide alphabet, in both cases",
+         "#m\n#d\n>a\n*ugkcysbawrdmhvn t?x-*UGKCYSBAWRDMHVN T?X-\n", 0, {"a"},
+         {"*UGKCYSBAWRDMHVN T?X-*UGKCYSBAWRDMHVN T?X-"}},
+        {"every character of the protein alphabet, in both cases",
+         "#m\n#d\n>a\n*acdefghiklmnpqrstvwy x?-*ACDEFGHIKLMNPQRSTVWY X?-\n", 1, {"a"},
+         {"*ACDEFGHIKLMNPQRSTVWY X?-*ACDEFGHIKLMNPQRSTVWY X?-"}},
+        {"header texts without their #, blanks kept", "# RNA 18S\n#Eukaryota \n>a\nA\n", 0, {"a"}, {"A"},
+         " RNA 18S", "Eukaryota "},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        read_text(c.content);
+        EXPECT_EQ(type_seq, c.type);
+        EXPECT_EQ(nb_char, c.type ? 22 : 17);
+        EXPECT_STREQ(caractere, c.type ? "*ACDEFGHIKLMNPQRSTVWY X?-" : "*UGKCYSBAWRDMHVN T?X-");
+        EXPECT_EQ(nb_spec, int(c.rows.size()));
+        EXPECT_EQ(nb_nuc, int(c.rows.back().size()));
+        EXPECT_EQ(std::vector<std::string>(ident.begin(), ident.begin() + nb_spec), c.idents);
+        EXPECT_EQ(std::vector<std::string>(seq.begin(), seq.end()), c.rows);
+        EXPECT_EQ(mol, c.mol);
+        EXPECT_EQ(domaine, c.domaine);
+    }
+}
+
+TEST(Reader, LimitsOfTheFormat)
+{
+    std::string many = "#m\n#d\n";
+    for (int i = 0; i < MAX_SPEC; i++)
+        many += ">s" + std::to_string(i) + "\nAC-\n";
+    read_text(many);
+    EXPECT_EQ(nb_spec, 10000);
+    EXPECT_EQ(ident[9999], "s9999");
+
+    read_text("#m\n#d\n>long\n" + std::string(MAX_LINE, 'A') + "\n>short\nA\n");
+    EXPECT_EQ(nb_nuc, 49997);
+    EXPECT_EQ(std::string(seq[1]), "A" + std::string(49996, ' '));
+}
+
+// read_line and interp_seq report their refusals in ligne.
+TEST(Reader, LineAndSequenceMessages)
+{
+    struct Case {
+        const char *what;
+        std::string content; // the record part
+        bool any;
+        int result;
+        std::string line; // the line read, or the message
+        int no_line;
+    };
+    const Case cases[] = {
+        {"identifier", ">a b\nAC\n", false, 0, ">a b", 3},
+        {"comments skipped and counted", "#1\n#2\n>a\n", false, 0, ">a", 5},
+        {"a sequence where an identifier is needed", "#1\nACGT\n", false, -1,
+         "Line 4 is not properly formatted: need for >Identifier", 4},
+        {"a blank line where an identifier is needed", "\n", false, -1,
+         "Line 3 is not properly formatted: need for >Identifier", 3},
+        {"any line is taken as a sequence", "\n", true, 0, "", 3},
+        {"end of file", "#only a comment\n", true, -2, "", 3},
+        {"no line feed at the end", ">a", false, -1, "Line 3 is too long", 3},
+        {"49,998 characters", std::string(49998, 'A') + "\n", true, -1, "Line 3 is too long", 3},
+        {"a comment too long", "#" + std::string(49997, 'c') + "\n", true, -1, "Line 3 is too long", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        testsupport::write_file(dir / "t.ali", c.content);
+        ali_stream f;
+        ali_open(f, (dir / "t.ali").c_str());
+        int no_line = 2;
+        EXPECT_EQ(read_line(f, c.any, &no_line), c.result);
+        if (c.result != -2) {
+            EXPECT_EQ(ligne, c.line);
+        }
+        EXPECT_EQ(no_line, c.no_line);
+        ali_close(f);
+    }
+
+    struct SeqCase {
+        std::vector<std::string> lines; // sequence lines, the last one refused
+        std::string message;
+    };
+    const SeqCase refused[] = {
+        {{"acgtn", "ACGTE"}, "Character E is not a base (s1)"},
+        {{"ACGT\r"}, "Character \r is not a base (s0)"},
+        {{"AC$"}, "Character $ is not a base (s0)"},
+        {{"L", "u"}, "Character U is not an amino acid (s1)"},
+        {{"L", "ACB"}, "Character B is not an amino acid (s1)"},
+        {{"L", "J"}, "Character J is not an amino acid (s1)"},
+        {{"L", "o"}, "Character O is not an amino acid (s1)"},
+        {{"LZ"}, "Character Z is not an amino acid (s0)"},
+        {{"A>"}, "Character > is not a base (s0)"},
+        // Long lines are checked sixteen bytes at a time: a refused byte at
+        // the start, inside and at the end of such a block, and after them.
+        {{"A", "E" + std::string(40, 'a')}, "Character E is not a base (s1)"},
+        {{std::string(20, 'c') + "j" + std::string(20, 'c')}, "Character J is not a base (s0)"},
+        {{std::string(31, 'g') + "\xC3\xA9"}, "Character \xC3 is not a base (s0)"},
+        {{"A", std::string(32, 't') + "F" + std::string(3, 't')}, "Character F is not a base (s1)"},
+        {{std::string(64, 'L'), std::string(47, 'w') + "b"}, "Character B is not an amino acid (s1)"},
+        {{std::string(64, 'L'), std::string(17, 'w') + std::string(1, '\0')}, std::string("Character ") + '\0' + " is not an amino acid (s1)"},
+    };
+    for (const SeqCase &c : refused) {
+        SCOPED_TRACE(c.message);
+        nb_spec = nb_nuc = 0;
+        ident.clear();
+        int r = 0;
+        for (const std::string &line : c.lines) {
+            ident.push_back("s" + std::to_string(nb_spec));
+            ligne = line;
+            r = interp_seq();
+            if (r != 0)
+                break;
+            nb_spec++;
+        }
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(nb_spec + 1, int(c.lines.size()));
+        EXPECT_EQ(ligne, c.message);
+    }
+}
+
+TEST(Classification, GapColumns)
+{
+    struct Case {
+        const char *what;
+        int type;
+        std::vector<std::string> rows; // as the reader leaves them
+        std::vector<int> com, rich;
+    };
+    const Case cases[] = {
+        {"one all-gap column, one gap in three is in neither list", 0, {"A-C", "A-G", "T--"}, {1}, {}},
+        {"exactly half gaps is gap-rich", 0, {"A-", "AC"}, {}, {1}},
+        {"filled blanks of a short row are gaps", 0, {"ACGTA", "ACG  "}, {}, {3, 4}},
+        {"* and blank are gaps, ? and X are not", 0, {"*X? -", "- ?X*", "* X?-"}, {0, 4}, {1}},
+        {"proteins: same rule", 1, {"L-*X", "L- ?", "--A-"}, {1}, {2}},
+        {"one sequence: every gap is shared", 1, {"A-C "}, {1, 3}, {}},
+        {"no column", 0, {"", ""}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        type_seq = c.type;
+        std::vector<std::string> rows = c.rows;
+        seq.clear();
+        for (std::string &row : rows)
+            seq.push_back(&row[0]);
+        nb_spec = int(c.rows.size());
+        nb_nuc = int(c.rows[0].size());
+        compute_stat_position(-1);
+        EXPECT_EQ(delcom, c.com);
+        EXPECT_EQ(delrich, c.rich);
+        EXPECT_EQ(nb_delcom, int(c.com.size()));
+        EXPECT_EQ(nb_delrich, int(c.rich.size()));
+    }
+}
