@@ -1,7 +1,117 @@
 // kestrovane.h: the global tables of kestrovane and the procedures of its files.
+//
+// Texts and tables are sized to the data (std::string, std::vector); the
+// limits of the data model (10,000 species, names of 79 characters) are
+// checked where the data is read.
 #ifndef KESTROVANE_H
 #define KESTROVANE_H
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "narv.h"
+
+// ---- avert.cpp: run mode, input name and warnings ----
+
+extern const char banner[];       // window title
+extern unsigned char drap_interact; // 1 interactive, 0 batch; set once at start
+extern std::string file_PHYLIP;   // input file, from the command line or the chooser
+// One warning: a box at row 10 in a window, a standard-error line in batch.
+void avertir(const std::string &message);
+
+// ---- io.cpp: derived file names, line reading, whole-file writing ----
+
+// The input name cut just after the first full stop of its last path
+// component ("dir/data.tre" -> "dir/data."); the name and "." without one.
+std::string stem_with_stop(const std::string &name);
+// The same cut just before that full stop ("dir/data").
+std::string bare_stem(const std::string &name);
+
+// A text file read line by line, lines of any length (RAII: closed on exit).
+struct LineFile {
+    FILE *f = nullptr;
+    char *data = nullptr;
+    size_t cap = 0;
+    explicit LineFile(const std::string &path); // ffopen: fatal when it cannot be opened
+    ~LineFile();
+    LineFile(const LineFile &) = delete;
+    LineFile &operator=(const LineFile &) = delete;
+};
+// The next line with its line break, if any; false at the end of the file.
+bool next_line(LineFile &file, std::string_view *line);
+// The line without its final "\n" or "\r\n".
+std::string_view sans_break(std::string_view line);
+// Replaces the file path by text; fatal when it cannot be written in full.
+void write_whole_file(const std::string &path, const std::string &text);
+
+// ---- species.cpp: species lists and short identifiers ----
+
+constexpr int MAX_SPEC = 10000;    // species of one list
+constexpr int MAX_NAME = 79;       // characters of a species name
+constexpr int MAX_COMMENT = 50;    // comment lines kept from a list
+constexpr int COMMENT_WIDTH = 160; // characters kept of a comment line
+
+extern std::string file_nb;                   // species list file (stem, then with "nbs"/"nbm")
+extern int nb_spec;                           // species of the current list
+extern std::vector<std::string> ident;        // full names, list order
+extern std::vector<std::string> ident_phylip; // short identifiers, same order
+extern int nb_comment;                        // comment lines stored, 0 to 50
+extern std::vector<std::string> comment;      // their first 160 characters, no line break
+extern std::string buffer;                    // the tree token handed to write_ident
+
+// Reads the list named by file_nb (stem with its full stop) and builds the
+// identifiers. 0 when read; -1 after a warning (no list, or a list that
+// cannot be used).
+int read_file_nb();
+// Builds ident_phylip from ident, numbering the names whose first 10
+// characters coincide.
+void creer_ident_phylip();
+// Index of the first species whose short identifier is exactly id, or -1.
+int find_ident_phylip(std::string_view id);
+// Writes the full name of the token in buffer, and ":", to out (see species.cpp).
+void write_ident(std::string &out);
+
+// ---- lengths.cpp: branch lengths ----
+
+// Reads a length text as single precision: true when it holds a number.
+bool read_length(std::string_view text, float *value);
+// Appends value with "%.5f".
+void write_length(std::string &out, float value);
+
+// ---- tree.cpp: tree file conversion ----
+
+extern std::string file_tre;   // tree file being converted
+extern std::string file_arb;   // tree file being written
+extern std::string debut_file; // stem of the output names of several trees
+extern std::string arbre;      // text of the tree being converted
+extern int nb_diff_arbre;      // trees in file_tre
+extern unsigned char pres_dist; // 1 when the tree text carries lengths (a ':')
+extern const char texte1[2][30]; // conversion modes of the menu
+
+// Converts the tree file named in file_PHYLIP.
+void analyse_file_tre();
+// Sets nb_diff_arbre to the number of lines of file_tre holding ");" or "];".
+void first_read_tre();
+// Writes every tree of file_tre into its own file.
+void analyse_file_all();
+// Writes tree n (from 1) of file_tre into one file named by the user.
+void analyse_file_single(int n);
+// Appends the tree held in arbre in the suite's notation to out.
+void write_arbre(std::string &out);
+
+// ---- consensus.cpp: consensus output conversion ----
+
+extern std::string file_out; // consensus listing being converted
+extern std::vector<int> ord; // listing position -> species index, -1 when unknown
+
+// Converts the consensus listing named in file_PHYLIP into a group file.
+void analyse_file_out();
+
+// ---- chooser.cpp: the input file chooser ----
+
+// Runs the chooser screen; ends the program from within.
+[[noreturn]] void choice_file_PHYLIP();
 
 #endif

@@ -1,11 +1,25 @@
-// main.cpp: kestrovane's entry.
+// main.cpp: kestrovane's entry: the run mode, and the conversion that the
+// input name calls for.
 #include "kestrovane.h"
+
+using namespace narv;
 
 int main(int argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
-    narv::init_dir();
-    narv::read_config_qor();
+    init_dir();
+    read_config_qor();
+    if (argc < 2) {
+        drap_interact = 1;
+        open_window(banner);
+        choice_file_PHYLIP();
+    }
+    // Batch: the first argument only, routed by what its name contains; a
+    // name with both texts goes through both conversions, trees first.
+    drap_interact = 0;
+    file_PHYLIP = argv[1];
+    if (file_PHYLIP.find(".tre") != std::string::npos)
+        analyse_file_tre();
+    if (file_PHYLIP.find(".out") != std::string::npos)
+        analyse_file_out();
     return 0;
 }

@@ -1,0 +1,91 @@
+// lengths.cpp: branch lengths, read as single precision and written with
+// "%.5f", without going through the formatted-I/O machinery.
+//
+// Both conversions give exactly what strtof and printf give: reading uses the
+// correctly rounded std::from_chars and falls back on strtof for anything it
+// does not take whole (hexadecimal, overflow, trailing text); writing rounds
+// the exact binary value to five decimals in integer arithmetic, ties to
+// even, and leaves huge and non-finite values to snprintf.
+#include "kestrovane.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool read_length(std::string_view text, float *value)
+{
+    size_t i = 0;
+    while (i < text.size() && is_blank(text[i]))
+        i++;
+    const char *first = text.data() + i, *last = text.data() + text.size();
+    if (first < last && (*first == '-' || *first == '.' || (*first >= '0' && *first <= '9'))) {
+        float v;
+        std::from_chars_result r = std::from_chars(first, last, v);
+        if (r.ec == std::errc() && r.ptr == last) {
+            *value = v;
+            return true;
+        }
+    }
+    std::string copy(text);
+    char *end;
+    float v = std::strtof(copy.c_str(), &end);
+    if (end == copy.c_str())
+        return false;
+    *value = v;
+    return true;
+}
+
+void write_length(std::string &out, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    int exponent = int((bits >> 23) & 0xff);
+    if (exponent == 0xff || std::fabs(value) >= 1099511627776.0f) { // non-finite, or 2^40 and more
+        char text[64];
+        int n = std::snprintf(text, sizeof text, "%.5f", double(value));
+        out.append(text, size_t(n));
+        return;
+    }
+    uint64_t mantissa = bits & 0x7fffff;
+    int shift; // value = mantissa * 2^-shift
+    if (exponent == 0) {
+        shift = 149;
+    } else {
+        mantissa |= 0x800000;
+        shift = 150 - exponent;
+    }
+    uint64_t q; // value * 100000, rounded to nearest, ties to even
+    if (shift <= 0) {
+        q = (mantissa << -shift) * 100000;
+    } else if (shift >= 63) {
+        q = 0; // below half of 0.00001
+    } else {
+        uint64_t n = mantissa * 100000;
+        q = n >> shift;
+        uint64_t rest = n & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            q++;
+    }
+    char text[32];
+    char *p = text + sizeof text;
+    uint64_t whole = q / 100000, frac = q % 100000;
+    for (int k = 0; k < 5; k++) {
+        *--p = char('0' + frac % 10);
+        frac /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (bits >> 31)
+        *--p = '-';
+    out.append(p, size_t(text + sizeof text - p));
+}

@@ -1,0 +1,306 @@
+// tree.cpp: conversion of the tree files of the outside phylogeny programs
+// (Newick, one or more trees) into the suite's tree files, one per tree.
+//
+// Every leaf gets its full species name (species.cpp) and every branch one
+// length notation: the input's lengths with "%.5f" when the tree has any,
+// "1.0" otherwise. A label after a closing bracket (a support value of PhyML
+// or TREE-PUZZLE) has no place in the suite's files and is skipped. Each
+// output file is composed in memory and written once complete.
+#include "kestrovane.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace narv;
+
+std::string file_tre;
+std::string file_arb;
+std::string debut_file;
+std::string arbre;
+int nb_diff_arbre;
+unsigned char pres_dist;
+const char texte1[2][30] = {"Reformatting all the trees", "Reformatting a single tree"};
+
+// Characters that end a leaf name or a label, and those that end a length.
+struct Stops {
+    bool name[256];
+    bool length[256];
+};
+static constexpr Stops make_stops()
+{
+    Stops s{};
+    for (const char *c = ":,)(;"; *c; c++)
+        s.name[(unsigned char)*c] = true;
+    for (const char *c = ",);"; *c; c++)
+        s.length[(unsigned char)*c] = true;
+    return s;
+}
+static constexpr Stops stops = make_stops();
+static constexpr const bool *ends_name = stops.name;
+static constexpr const bool *ends_length = stops.length;
+
+static bool contains(std::string_view text, const char *what)
+{
+    return text.find(what) != std::string_view::npos;
+}
+
+void first_read_tre()
+{
+    LineFile in(file_tre);
+    std::string_view line;
+    nb_diff_arbre = 0;
+    while (next_line(in, &line))
+        if (contains(line, ");") || contains(line, "];"))
+            nb_diff_arbre++;
+}
+
+// Reads the text of the next tree into arbre: lines are joined without their
+// breaks until the text holds ");", then a line break ends it. A bracket
+// comment that opens a line is dropped from the text (and, when comments is
+// given, kept there as "#text\n"); a later bracket ends the line with ";".
+// In the all-trees reading (comments given) a bracket without its closing
+// one on the line ends the program. Returns false at the end of the file
+// before the tree is complete.
+static bool read_tree_text(LineFile &in, std::string *comments)
+{
+    arbre.clear();
+    std::string_view line;
+    while (next_line(in, &line)) {
+        size_t open = line.find('[');
+        std::string_view text = line;
+        bool cut = false;
+        if (open != std::string_view::npos) {
+            size_t close = line.find(']', open + 1);
+            if (close == std::string_view::npos && comments) {
+                std::fprintf(stderr, "Not able to interpret [ at line: %.*s\n\n", int(line.size()), line.data());
+                std::exit(1);
+            }
+            if (open == 0 && close != std::string_view::npos) {
+                if (comments) {
+                    *comments += '#';
+                    comments->append(line.substr(1, close - 1));
+                    *comments += '\n';
+                }
+                text = line.substr(close + 1);
+            } else {
+                text = line.substr(0, open);
+                cut = true;
+            }
+        }
+        size_t from = arbre.empty() ? 0 : arbre.size() - 1;
+        arbre.append(sans_break(text));
+        if (cut)
+            arbre += ';';
+        if (arbre.find(");", from) != std::string::npos) {
+            arbre += '\n';
+            return true;
+        }
+    }
+    return false;
+}
+
+// The length text from position i up to the next ',', ')' or ';', written
+// with "%.5f"; i is left on the character that ended it.
+static void copy_length(std::string &out, size_t &i)
+{
+    const std::string &t = arbre;
+    size_t start = i;
+    while (i < t.size() && !ends_length[(unsigned char)t[i]])
+        i++;
+    std::string_view text(t.data() + start, i - start);
+    float value;
+    if (!read_length(text, &value)) {
+        avertir("The branch length \"" + std::string(text) + "\" is not a number: 0.00000 is written");
+        value = 0.0f;
+    }
+    write_length(out, value);
+}
+
+void write_arbre(std::string &out)
+{
+    const std::string &t = arbre;
+    pres_dist = t.find(':') != std::string::npos;
+    size_t i = 0;
+    while (i < t.size()) {
+        char c = t[i];
+        switch (c) {
+        case ';':
+            out += ";\n";
+            return;
+        case '(':
+        case ',':
+            out += c;
+            i++;
+            break;
+        case ')':
+            out += ')';
+            i++;
+            while (i < t.size() && !ends_name[(unsigned char)t[i]])
+                i++; // a label of the inner node: not a species
+            if (!pres_dist && i < t.size() && t[i] != ';')
+                out += ":1.0";
+            break;
+        case ':':
+            out += ':';
+            i++;
+            copy_length(out, i);
+            break;
+        default: {
+            size_t start = i;
+            while (i < t.size() && !ends_name[(unsigned char)t[i]])
+                i++;
+            buffer.assign(t, start, i - start);
+            write_ident(out);
+            if (i < t.size() && t[i] == ':') {
+                i++;
+                copy_length(out, i);
+            } else if (pres_dist) {
+                out += "0.00000"; // a leaf without its length in a tree with lengths
+            } else {
+                out += "1.0";
+            }
+        }
+        }
+    }
+    out += ";\n"; // not reached: reading stops only on a text holding ");"
+}
+
+// The comment lines of the species list, each on its own line.
+static void put_comments(std::string &out)
+{
+    for (const std::string &line : comment) {
+        out += line;
+        out += '\n';
+    }
+}
+
+// Output name of tree number i (from 0) of several: stem_0 ... stem_9, stem10 ...
+static std::string numbered(int i)
+{
+    return debut_file + (i < 10 ? "_" : "") + std::to_string(i);
+}
+
+static void progress_panel(const char *text)
+{
+    window_hp(11, 30, 13, 50, egacolors[14]);
+    _settextcolor(egacolors[14]);
+    _settextposition(2, 3);
+    _outtext(text);
+}
+
+static void result_panel(const std::string &text)
+{
+    window_hp(10, 2, 14, 79, egacolors[3]);
+    _settextcolor(egacolors[10]);
+    _settextposition(2, 3);
+    _outtext(text.c_str());
+    _settextcolor(egacolors[11]);
+    _settextposition(4, 3);
+    _outtext("Press any key to continue . . .");
+    GrKeyRead();
+    _clearscreen(1);
+}
+
+static void warn_unfinished(int n)
+{
+    avertir("The file " + file_tre + " ends before the end of tree #" + std::to_string(n));
+}
+
+void analyse_file_all()
+{
+    if (drap_interact)
+        progress_panel("WORK IN PROGRESS");
+    LineFile in(file_tre);
+    std::string out;
+    for (int i = 0; i < nb_diff_arbre; i++) {
+        out.clear();
+        put_comments(out);
+        if (!read_tree_text(in, &out)) {
+            warn_unfinished(i + 1);
+            return;
+        }
+        write_arbre(out);
+        write_whole_file(nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
+    }
+    if (drap_interact)
+        result_panel("There are " + std::to_string(nb_diff_arbre) + " different trees in the file " + file_tre);
+}
+
+void analyse_file_single(int n)
+{
+    if (drap_interact)
+        progress_panel("WORK IN COURSE");
+    if (n > nb_diff_arbre) {
+        avertir("There are only " + std::to_string(nb_diff_arbre) + " trees and you requested tree #" +
+                std::to_string(n));
+        return;
+    }
+    if (n < 1) {
+        avertir("There is no tree #" + std::to_string(n) + ": the trees are numbered from 1 to " +
+                std::to_string(nb_diff_arbre));
+        return;
+    }
+    LineFile in(file_tre);
+    for (int t = 1; t <= n; t++)
+        if (!read_tree_text(in, nullptr)) {
+            warn_unfinished(t);
+            return;
+        }
+    std::string name = numbered(n - 1);
+    if (drap_interact) {
+        std::vector<char> field(name.size() + 512, '\0');
+        std::memcpy(field.data(), name.c_str(), name.size());
+        if (saisir_nom_fichier("Name of the output file (.arb):", field.data(), "arb", "", "w", 12) != 0)
+            return;
+        name = field.data();
+    } else {
+        name += ".arb";
+    }
+    std::string out;
+    put_comments(out);
+    write_arbre(out);
+    write_whole_file(name, out);
+    if (drap_interact)
+        result_panel("Your selected tree (#" + std::to_string(n) + ") has been writen in the file " + name);
+}
+
+void analyse_file_tre()
+{
+    file_tre = file_PHYLIP;
+    file_nb = stem_with_stop(file_PHYLIP);
+    if (read_file_nb() == -1)
+        return;
+    first_read_tre();
+    if (nb_diff_arbre == 0) {
+        avertir("There is no trees in file " + file_tre);
+        return;
+    }
+    if (nb_diff_arbre == 1)
+        file_arb = stem_with_stop(file_tre) + "arb";
+    else
+        debut_file = bare_stem(file_tre);
+    if (nb_diff_arbre == 1 || !drap_interact) {
+        analyse_file_all();
+        return;
+    }
+    switch (_choice_option(13, 0, 2, texte1[0], 30)) {
+    case 0:
+        analyse_file_all();
+        break;
+    case 1: {
+        window_hp(10, 20, 12, 60, egacolors[3]);
+        _settextcolor(egacolors[11]);
+        _settextposition(2, 3);
+        _outtext("Number of tree to analyze =");
+        int n = 0, key;
+        do
+            key = input_int(&n, 0, 10000, 2, 31);
+        while (key != 13 && key != 27);
+        if (key == 13)
+            analyse_file_single(n);
+        break;
+    }
+    default: // Escape
+        break;
+    }
+}

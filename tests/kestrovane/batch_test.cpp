@@ -1,0 +1,256 @@
+// kestrovane run in batch mode in scratch folders: the real outputs of
+// PHYLIP, PhyML and TREE-PUZZLE against conversions made independently with
+// Bio.Phylo (fixtures/expected), and the faults of the inputs.
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <map>
+#include <regex>
+
+using namespace testsupport;
+
+namespace {
+
+std::string fixture(const std::string &name)
+{
+    return read_file(source("tests/kestrovane/fixtures/" + name));
+}
+
+// The files of a folder whose names end with ext.
+std::vector<std::string> files_ending(const std::string &dir, const std::string &ext)
+{
+    std::vector<std::string> names;
+    DIR *d = ::opendir(dir.c_str());
+    while (struct dirent *e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+            names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult kestrovane(const TempDir &dir, const std::vector<std::string> &args, long fsize_limit = -1)
+{
+    std::vector<std::string> argv = {bin("kestrovane")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(bin("kestrovane"), argv, make_narv_tree(dir.path), dir.path, "", 60, fsize_limit);
+}
+
+const char *const LIST = "#list comment\n#Here is the list of the 3 species used:\n"
+                         "Homo_sapiens\nPan_troglodytes\nGorilla_gorilla\n";
+
+} // namespace
+
+TEST(BatchTrees, RealOutputsOfTheOutsidePrograms)
+{
+    struct Case {
+        const char *stem;
+        int trees;
+    } cases[] = {
+        {"dnapars", 1}, {"dnapars_ties", 46}, {"neighbor", 1}, {"protpars", 1},
+        {"phyml", 1},   {"puzzle", 1},        {"consense", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stem);
+        TempDir dir;
+        write_file(dir / (std::string(c.stem) + ".tre"), fixture(std::string(c.stem) + ".tre"));
+        write_file(dir / (std::string(c.stem) + ".nbs"), fixture("species.nbs"));
+        RunResult r = kestrovane(dir, {std::string(c.stem) + ".tre"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> made = files_ending(dir.path, ".arb");
+        ASSERT_EQ(int(made.size()), c.trees);
+        for (const std::string &name : made)
+            EXPECT_EQ(read_file(dir / name), fixture("expected/" + name)) << name;
+    }
+}
+
+TEST(BatchTrees, ManyTreesAreNumberedFromZero)
+{
+    TempDir dir;
+    write_file(dir / "data.tre", fixture("dnapars_ties.tre"));
+    write_file(dir / "data.nbs", fixture("species.nbs"));
+    ASSERT_EQ(kestrovane(dir, {"data.tre"}).status, 0);
+    std::vector<std::string> made = files_ending(dir.path, ".arb");
+    ASSERT_EQ(made.size(), 46u);
+    EXPECT_EQ(made[0], "data10.arb");
+    EXPECT_EQ(made[35], "data45.arb");
+    EXPECT_EQ(made[36], "data_0.arb");
+    EXPECT_EQ(made[45], "data_9.arb");
+}
+
+TEST(BatchConsensus, RealListingOfConsense)
+{
+    TempDir dir;
+    write_file(dir / "boot.out", fixture("consense.out"));
+    write_file(dir / "boot.nbs", fixture("species.nbs"));
+    RunResult r = kestrovane(dir, {"boot.out"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "There is one list of grouping of species in the file boot.out\n");
+    EXPECT_EQ(read_file(dir / "boot.grp"), fixture("expected/consense.grp"));
+}
+
+namespace {
+
+struct BatchCase {
+    const char *what;
+    std::map<std::string, std::string> files; // written before the run
+    std::vector<std::string> args;
+    int status;
+    std::string err; // regular expression when it begins with "~"
+    std::map<std::string, std::string> made; // expected content; "-" for a file that must not exist
+};
+
+void run_cases(const std::vector<BatchCase> &cases)
+{
+    for (const BatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto &[name, content] : c.files) {
+            size_t slash = name.rfind('/');
+            if (slash != std::string::npos)
+                make_dirs(dir / name.substr(0, slash));
+            write_file(dir / name, content);
+        }
+        RunResult r = kestrovane(dir, c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (!c.err.empty() && c.err[0] == '~')
+            EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err.substr(1)))) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+        for (const auto &[name, content] : c.made) {
+            if (content == "-")
+                EXPECT_FALSE(exists(dir / name)) << name;
+            else
+                EXPECT_EQ(exists(dir / name) ? read_file(dir / name) : "(missing)", content) << name;
+        }
+    }
+}
+
+} // namespace
+
+TEST(BatchTrees, InputsAndTheirFaults)
+{
+    const std::string tree = "((Homo_sapiens:1.0,Pan_troglodytes:1.0):1.0,Gorilla_gorilla:1.0);\n";
+    std::string c200(200, 'c');
+    run_cases({
+        {"comments of the list and of each tree, in order",
+         {{"x.tre", "[first](Homo_sapie,Pan_troglo);\n[ second ]\n(Pan_troglo,\nGorilla_go)[0.5];\n"},
+          {"x.nbs", LIST}},
+         {"x.tre"}, 0, "",
+         {{"x_0.arb", "#list comment\n#first\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"},
+          {"x_1.arb", "#list comment\n# second \n(Pan_troglodytes:1.0,Gorilla_gorilla:1.0);\n"}}},
+        {"a comment line cut at 160 characters keeps its line break",
+         {{"x.tre", "((Homo_sapie,Pan_troglo),Gorilla_go);\n"},
+          {"x.nbs", "#" + c200 + "\n#Here is the list of the 3 species used:\nHomo_sapiens Pan_troglodytes Gorilla_gorilla\n"}},
+         {"x.tre"}, 0, "", {{"x.arb", "#" + c200.substr(0, 159) + "\n" + tree}}},
+        {"line breaks of another system", {{"x.tre", "((Homo_sapie,\r\nPan_troglo),Gorilla_go);\r\n"}, {"x.nbs", LIST}},
+         {"x.tre"}, 0, "", {{"x.arb", "#list comment\n" + tree}}},
+        {"the nbm list", {{"x.tre", "((Homo_sapie,Pan_troglo),Gorilla_go);\n"}, {"x.nbm", LIST}}, {"x.tre"}, 0, "",
+         {{"x.arb", "#list comment\n" + tree}}},
+        {"no species list", {{"x.tre", "(A,B);\n"}}, {"x.tre"}, 0, "The file x.nbm (or nbs) does not exist\n",
+         {{"x.arb", "-"}}},
+        {"no tree", {{"x.tre", "nothing here\n"}, {"x.nbs", LIST}}, {"x.tre"}, 0, "There is no trees in file x.tre\n",
+         {{"x.arb", "-"}}},
+        {"a bracket that does not close: the trees before it stay",
+         {{"x.tre", "(Homo_sapie,Pan_troglo)[0.5];\n(Homo_sapie,[Pan_troglo);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 1,
+         "Not able to interpret [ at line: (Homo_sapie,[Pan_troglo);\n\n\n",
+         {{"x_0.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}, {"x_1.arb", "-"}}},
+        {"a counted tree that never closes", {{"x.tre", "[ ); ]\n(Homo_sapie,Pan_troglo\n"}, {"x.nbs", LIST}},
+         {"x.tre"}, 0, "The file x.tre ends before the end of tree #1\n", {{"x.arb", "-"}}},
+        {"an input that does not exist", {{"y.nbs", LIST}}, {"y.tre"}, 1, "~FATAL ERROR :\n\nProblem in opening file y.tre\n",
+         {}},
+        {"a name with neither extension", {{"notes.txt", "(A,B);\n"}, {"notes.nbs", LIST}}, {"notes.txt"}, 0, "",
+         {{"notes.arb", "-"}}},
+        {"a second argument is ignored", {{"x.tre", "(Homo_sapie,Pan_troglo);\n"}, {"x.nbs", LIST}},
+         {"x.tre", "other.out"}, 0, "", {{"x.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}}},
+        {"both conversions, trees first", {{"r.out.tre", "(Homo_sapie,Pan_troglo);\n"}, {"r.nbs", LIST}},
+         {"r.out.tre"}, 0, "This file, r.out.tre, does not contain consensus tree\n",
+         {{"r.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}, {"r.grp", "-"}}},
+        {"a full stop in a folder name", {{"v1.2/data.tre", "(Homo_sapie,Pan_troglo);\n"}, {"v1.2/data.nbs", LIST}},
+         {"v1.2/data.tre"}, 0, "", {{"v1.2/data.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}}},
+        {"a file name longer than 19 characters",
+         {{"a_rather_long_name_of_trees.tre", "(Homo_sapie,Pan_troglo);\n"}, {"a_rather_long_name_of_trees.nbs", LIST}},
+         {"a_rather_long_name_of_trees.tre"}, 0, "",
+         {{"a_rather_long_name_of_trees.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}}},
+    });
+}
+
+TEST(BatchTrees, TenThousandSpeciesOnALineOfMillionsOfCharacters)
+{
+    TempDir dir;
+    std::string digits;
+    for (int i = 0; i < 30; i++)
+        digits += "1234567890";
+    std::string list = "#Here is the list of the 10000 species used:\n", tree = "(", expected = "(";
+    for (int i = 0; i < 10000; i++) {
+        char id[16];
+        std::snprintf(id, sizeof id, "Sp%05d_ab", i);
+        std::string name = std::string(id) + "cdefghijklmnopqrstuvwxyz_" + std::to_string(i);
+        list += name + "\n";
+        tree += std::string(i ? "," : "") + id + ":0." + digits; // a length of 300 digits
+        expected += std::string(i ? "," : "") + name + ":0.12346";
+    }
+    write_file(dir / "big.nbs", list);
+    write_file(dir / "big.tre", tree + ");\n");
+    ASSERT_GT(tree.size(), 3000000u);
+    RunResult r = kestrovane(dir, {"big.tre"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(dir / "big.arb") == expected + ");\n");
+}
+
+TEST(BatchTrees, AFullDiskIsFatalAndLeavesNoHalfFile)
+{
+    TempDir dir;
+    write_file(dir / "data.tre", fixture("dnapars_ties.tre"));
+    write_file(dir / "data.nbs", fixture("species.nbs"));
+    RunResult r = kestrovane(dir, {"data.tre"}, 200);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("FATAL ERROR :\n\nProblem in writing file data_0.arb \\(")))
+        << r.err;
+    EXPECT_FALSE(exists(dir / "data_0.arb"));
+}
+
+TEST(BatchConsensus, ListingsAndTheirFaults)
+{
+    const std::string listing = "\nConsensus tree program, version 3.697\n\nSpecies in order: \n\n"
+                                "  1. Pan troglo\n  2. Homo sapie\n  3. Gorilla go\n\n"
+                                "Sets included in the consensus tree\n\n"
+                                "Set (species in order)     How many times out of  100.00\n\n"
+                                "**.                         100.00\n.**     51.25\n\n";
+    const std::string list = "#c\n#Here is the list of the 3 species used:\nHomo_sapiens\nGorilla_gorilla\nPan_troglodytes\n";
+    const std::string done = "There is one list of grouping of species in the file x.out\n";
+    const std::string head = "Consensus tree program, version 3.697\nSpecies in order:\n\n";
+    run_cases({
+        {"rows put in the order of the list, tails kept", {{"x.out", listing}, {"x.nbs", list}}, {"x.out"}, 0, done,
+         {{"x.grp", "*.*                         100.00\n**.     51.25\n"}}},
+        {"short names: padded, or as they are",
+         {{"x.out", head + "  1. Pan\n  2. Mus a\n  3. Bos\n**. 9\n"},
+          {"x.nbs", "#Here is the list of the 3 species used:\nBos Mus_a_____ Pan\n"}},
+         {"x.out"}, 0, done, {{"x.grp", ".** 9\n"}}},
+        {"a name that matches nothing",
+         {{"x.out", head + "  1. Pan troglo\n  2. Xenopus la\n  3. Gorilla go\n.** 9\n"}, {"x.nbs", list}},
+         {"x.out"}, 0, "Problem with the authentification of ident_phylip (Xenopus_la)\n" + done,
+         {{"x.grp", ".*. 9\n"}}},
+        {"a set row shorter than the list",
+         {{"x.out", head + "  1. Pan troglo\n  2. Homo sapie\n  3. Gorilla go\n.* 9\n**. 5\n"}, {"x.nbs", list}},
+         {"x.out"}, 0,
+         "This file, x.out, has sets of fewer than 3 species: the missing places are written as '.'\n" + done,
+         {{"x.grp", "*..\n*.* 5\n"}}},
+        {"no version line", {{"x.out", "Species in order:\n"}, {"x.nbs", list}}, {"x.out"}, 0,
+         "This file, x.out, does not contain consensus tree\n", {{"x.grp", "-"}}},
+        {"no species header", {{"x.out", "Consensus tree program, version 3.697\n.*.\n"}, {"x.nbs", list}},
+         {"x.out"}, 0, "This file, x.out, does not contain the list of its species (\"Species in order:\")\n",
+         {{"x.grp", "-"}}},
+        {"fewer species than the list", {{"x.out", head + "  1. Pan troglo\n  2. Homo sapie\n"}, {"x.nbs", list}},
+         {"x.out"}, 0, "This file, x.out, names 2 species instead of the 3 of x.nbs\n", {{"x.grp", "-"}}},
+        {"no species list", {{"x.out", listing}}, {"x.out"}, 0, "The file x.nbm (or nbs) does not exist\n",
+         {{"x.grp", "-"}}},
+    });
+}

@@ -1,0 +1,143 @@
+// Tree writing and branch lengths: the suite's notation of one tree text, and
+// the fast length conversions checked against strtof and printf.
+#include "kestrovane.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+TEST(WriteArbre, Notations)
+{
+    ident = {"Homo_sapiens", "Pan_troglodytes", "Gorilla_gorilla"};
+    nb_spec = 3;
+    creer_ident_phylip();
+    const std::string lengths = "((Homo_sapiens:0.10000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n";
+    const std::string no_lengths = "((Homo_sapiens:1.0,Pan_troglodytes:1.0):1.0,Gorilla_gorilla:1.0);\n";
+    struct Case {
+        const char *what, *text;
+        std::string written, err;
+    } cases[] = {
+        {"no lengths", "((Homo_sapie,Pan_troglo),Gorilla_go);", no_lengths, ""},
+        {"lengths", "((Homo_sapie:0.1,Pan_troglo:0.2):0.05,Gorilla_go:0.3);", lengths, ""},
+        {"support values are skipped", "((Homo_sapie:0.1,Pan_troglo:0.2)0.97:0.05,Gorilla_go:0.3)1.0;", lengths, ""},
+        {"labels in a tree without lengths", "((Homo_sapie,Pan_troglo)95,Gorilla_go)100;", no_lengths, ""},
+        {"lengths on leaves only", "((Homo_sapie:0.1,Pan_troglo:0.2),Gorilla_go:0.3);",
+         "((Homo_sapiens:0.10000,Pan_troglodytes:0.20000),Gorilla_gorilla:0.30000);\n", ""},
+        {"a leaf without its length", "((Homo_sapie,Pan_troglo:0.2):0.05,Gorilla_go:0.3);",
+         "((Homo_sapiens:0.00000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n", ""},
+        {"a length after the outermost bracket", "(Homo_sapie:1,Pan_troglo:-2):0.0;",
+         "(Homo_sapiens:1.00000,Pan_troglodytes:-2.00000):0.00000;\n", ""},
+        // 0.000005 is just below 0.000005 in single precision, just above in double
+        {"lengths pass through single precision", "(Homo_sapie:123456.789,Pan_troglo:1e-3,Gorilla_go:0.000005);",
+         "(Homo_sapiens:123456.78906,Pan_troglodytes:0.00100,Gorilla_gorilla:0.00000);\n", ""},
+        {"two trees on a line: the first", "(Homo_sapie,Pan_troglo);(Gorilla_go,Homo_sapie);",
+         "(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n", ""},
+        {"empty and non-numeric lengths", "(Homo_sapie:,Pan_troglo:abc);",
+         "(Homo_sapiens:0.00000,Pan_troglodytes:0.00000);\n",
+         "The branch length \"\" is not a number: 0.00000 is written\n"
+         "The branch length \"abc\" is not a number: 0.00000 is written\n"},
+        {"an unknown leaf", "(Homo_sapie,Xenopus);", "(Homo_sapiens:1.0,Xenopus___:1.0);\n",
+         "Problem with the authentification of ident_phylip\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        arbre = std::string(c.text) + "\n";
+        std::string out;
+        CaptureStderr();
+        write_arbre(out);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_EQ(out, c.written);
+        EXPECT_EQ(pres_dist, std::strchr(c.text, ':') ? 1 : 0);
+    }
+}
+
+namespace {
+
+std::string printf5(float v)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%.5f", double(v));
+    return text;
+}
+
+std::string fast5(float v)
+{
+    std::string out;
+    write_length(out, v);
+    return out;
+}
+
+} // namespace
+
+TEST(Lengths, WrittenAsPrintfWrites)
+{
+    float fixed[] = {0.0f, -0.0f, 0.015625f, 0.046875f, -0.015625f, 0.000005f, 0.0000049f, 0.00000500001f, 1e-45f,
+                     -1e-30f, 2.5f, 99999.999995f, 1099511627775.0f, 1099511627776.0f, 3.4e38f, -3.4e38f,
+                     INFINITY, -INFINITY, NAN, -NAN, 123456.789f, 0.1f, 0.3f};
+    for (float v : fixed)
+        EXPECT_EQ(fast5(v), printf5(v)) << "value " << double(v);
+    // Random bit patterns over every exponent, and values that look like
+    // branch lengths (a few decimals, ties at the fifth place among them).
+    std::mt19937 gen(12345);
+    int wrong = 0;
+    for (int i = 0; i < 2000000 && wrong < 10; i++) {
+        uint32_t bits = gen();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        float w = float(gen() % 2000000) / 64.0f / 1000.0f;
+        for (float x : {v, w, -w})
+            if (fast5(x) != printf5(x)) {
+                ADD_FAILURE() << "bits " << bits << ": " << fast5(x) << " instead of " << printf5(x);
+                wrong++;
+            }
+    }
+}
+
+TEST(Lengths, ReadAsStrtofReads)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+    } cases[] = {
+        {"0.05", true},  {" 0.5", true},   {"+0.5", true},      {"-0.01629", true}, {"5.", true},
+        {".5", true},    {"-0", true},     {"1e-3", true},      {"1E+2", true},     {"0x1p-3", true},
+        {"1e50", true},  {"1e-50", true},  {"0.1abc", true},    {"nan", true},      {"inf", true},
+        {"", false},     {"abc", false},   {"-", false},        {"+-1", false},     {" ", false},
+        {"123456.789", true}, {"0.09999999776482582", true}, {"3.4028235e38", true}, {"1.17549435e-38", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        float v = -7.0f;
+        EXPECT_EQ(read_length(c.text, &v), c.ok);
+        if (c.ok) {
+            float expected = std::strtof(c.text, nullptr);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(v));
+            else
+                EXPECT_EQ(v, expected);
+        }
+    }
+    // Random decimal texts of up to 12 significant digits around the
+    // rounding boundaries of single precision.
+    std::mt19937_64 gen(777);
+    int wrong = 0;
+    for (int i = 0; i < 300000 && wrong < 10; i++) {
+        char text[64];
+        int digits = 1 + int(gen() % 12);
+        unsigned long long m = gen() % 1000000000000ULL;
+        int exponent = int(gen() % 40) - 25;
+        std::snprintf(text, sizeof text, "%llu.%0*llue%d", m % 1000, digits, m, exponent);
+        float v;
+        ASSERT_TRUE(read_length(text, &v)) << text;
+        if (v != std::strtof(text, nullptr)) {
+            ADD_FAILURE() << text;
+            wrong++;
+        }
+    }
+}
