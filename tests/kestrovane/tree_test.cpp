@@ -140,4 +140,19 @@ TEST(Lengths, ReadAsStrtofReads)
             wrong++;
         }
     }
+    // Plain decimals as the programs write them, many of them within a hair
+    // of the middle between two neighbouring floats.
+    for (int i = 0; i < 300000 && wrong < 10; i++) {
+        float f = std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(gen);
+        double middle = (double(f) + double(std::nextafter(f, 2000.0f))) / 2;
+        double x = i % 3 == 0 ? middle : i % 3 == 1 ? std::nextafter(middle, 0.0) : double(f) * 1.0000001;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", 2 + int(gen() % 16), x);
+        float v;
+        ASSERT_TRUE(read_length(text, &v)) << text;
+        if (v != std::strtof(text, nullptr)) {
+            ADD_FAILURE() << text;
+            wrong++;
+        }
+    }
 }
