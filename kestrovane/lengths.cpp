@@ -19,8 +19,58 @@ static bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Plain decimals ("-0.01234567"): up to 19 digits, no exponent. The quotient
+// of two exact doubles is correctly rounded; rounding it again to single
+// precision is exact too unless it falls on the middle between two floats,
+// which is left to the general reading. False when the text is not of this
+// kind.
+static bool read_plain(std::string_view text, float *value)
+{
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0, n = text.size();
+    bool minus = i < n && text[i] == '-';
+    if (minus)
+        i++;
+    uint64_t m = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; i++, any = true)
+        if (m || text[i] != '0') {
+            m = m * 10 + uint64_t(text[i] - '0');
+            if (++digits > 19)
+                return false;
+        }
+    if (i < n && text[i] == '.')
+        for (i++; i < n && text[i] >= '0' && text[i] <= '9'; i++, any = true) {
+            if (m || text[i] != '0') {
+                m = m * 10 + uint64_t(text[i] - '0');
+                if (++digits > 19)
+                    return false;
+            }
+            scale++;
+        }
+    if (!any || i != n || scale > 22 || m > (uint64_t(1) << 53))
+        return false;
+    double d = double(m) / powers[scale];
+    if (d != 0.0) {
+        if (d < 1.1754943508222875e-38) // below the normal floats
+            return false;
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        int64_t low = int64_t(bits & ((uint64_t(1) << 29) - 1)) - (int64_t(1) << 28);
+        if (low >= -1 && low <= 1)
+            return false;
+    }
+    float f = float(d);
+    *value = minus ? -f : f;
+    return true;
+}
+
 bool read_length(std::string_view text, float *value)
 {
+    if (read_plain(text, value))
+        return true;
     size_t i = 0;
     while (i < text.size() && is_blank(text[i]))
         i++;

@@ -9,6 +9,7 @@
 #include "kestrovane.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -24,10 +25,40 @@ std::string buffer;
 
 static const char HEADER[] = "#Here is the list of";
 
-// Lookups of write_ident: identifier -> first entry; first 10 characters of
-// a full name -> first entry; first 9 (and 8) characters of a full name ->
-// the entries with that beginning, in list order.
-static std::unordered_map<std::string_view, int> by_ident, by_prefix10;
+// Identifier -> first entry: an open-addressing table of entry indices (-1
+// free), twice as large as the list at least, probed linearly. Every leaf of
+// every tree is looked up here.
+static std::vector<int> ident_slots;
+static size_t ident_mask;
+
+static size_t hash_text(std::string_view text)
+{
+    uint64_t h = 1469598103934665603ULL; // FNV-1a
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ULL;
+    return size_t(h ^ (h >> 29));
+}
+
+static void build_ident_slots()
+{
+    size_t size = 16;
+    while (size < 2 * size_t(nb_spec))
+        size *= 2;
+    ident_slots.assign(size, -1);
+    ident_mask = size - 1;
+    for (int a = 0; a < nb_spec; a++) {
+        size_t i = hash_text(ident_phylip[a]) & ident_mask;
+        while (ident_slots[i] >= 0 && ident_phylip[size_t(ident_slots[i])] != ident_phylip[a])
+            i = (i + 1) & ident_mask;
+        if (ident_slots[i] < 0) // the first entry of an identifier stays
+            ident_slots[i] = a;
+    }
+}
+
+// Lookups of the fallbacks of write_ident: first 10 characters of a full
+// name -> first entry; first 9 (and 8) characters of a full name -> the
+// entries with that beginning, in list order.
+static std::unordered_map<std::string_view, int> by_prefix10;
 static std::unordered_map<std::string_view, std::vector<int>> by_prefix9, by_prefix8;
 
 static bool is_blank(char c)
@@ -162,13 +193,11 @@ void creer_ident_phylip()
         if (id.size() >= at)
             id.replace(at, std::string::npos, digits + 2 - width, size_t(width));
     }
-    by_ident.clear();
+    build_ident_slots();
     by_prefix10.clear();
     by_prefix9.clear();
     by_prefix8.clear();
-    by_ident.reserve(size_t(nb_spec));
     for (int a = 0; a < nb_spec; a++) {
-        by_ident.emplace(ident_phylip[a], a);
         std::string_view name = ident[a];
         if (name.size() >= 10)
             by_prefix10.emplace(name.substr(0, 10), a);
@@ -184,8 +213,13 @@ void creer_ident_phylip()
 
 int find_ident_phylip(std::string_view id)
 {
-    auto it = by_ident.find(id);
-    return it == by_ident.end() ? -1 : it->second;
+    if (ident_slots.empty())
+        return -1;
+    for (size_t i = hash_text(id) & ident_mask;; i = (i + 1) & ident_mask) {
+        int a = ident_slots[i];
+        if (a < 0 || ident_phylip[size_t(a)] == id)
+            return a;
+    }
 }
 
 // A decimal number read from text at position from, as "%d" reads one

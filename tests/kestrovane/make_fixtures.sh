@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the small fixtures of the kestrovane tests from real runs of the
-# outside phylogeny programs (Debian packages phylip, phyml, tree-puzzle).
+# outside phylogeny programs (Debian packages phylip, phyml, tree-puzzle), and
+# the expected conversions in fixtures/expected/ with Bio.Phylo
+# (python3-biopython) through biopython_rename.py.
 # The tests themselves only read the committed results in fixtures/.
 #
 #   tests/kestrovane/make_fixtures.sh      (writes tests/kestrovane/fixtures/)

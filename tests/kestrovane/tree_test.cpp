@@ -1,6 +1,7 @@
 // Tree writing and branch lengths: the suite's notation of one tree text, and
 // the fast length conversions checked against strtof and printf.
 #include "kestrovane.h"
+#include "proc.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +141,57 @@ TEST(Lengths, ReadAsStrtofReads)
             wrong++;
         }
     }
+    // Plain decimals as the programs write them, many of them within a hair
+    // of the middle between two neighbouring floats.
+    for (int i = 0; i < 300000 && wrong < 10; i++) {
+        float f = std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(gen);
+        double middle = (double(f) + double(std::nextafter(f, 2000.0f))) / 2;
+        double x = i % 3 == 0 ? middle : i % 3 == 1 ? std::nextafter(middle, 0.0) : double(f) * 1.0000001;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", 2 + int(gen() % 16), x);
+        float v;
+        ASSERT_TRUE(read_length(text, &v)) << text;
+        if (v != std::strtof(text, nullptr)) {
+            ADD_FAILURE() << text;
+            wrong++;
+        }
+    }
+}
+
+TEST(SingleTree, ChosenByNumber)
+{
+    // The choice of one tree belongs to the window; without one, the name
+    // proposed for it is taken as it is.
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "x.nbs", "#c\n#Here is the list of the 2 species used:\nHomo_sapiens Pan_troglodytes\n");
+    testsupport::write_file(dir / "x.tre", "[ lh=-1 ](Homo_sapie:1,Pan_troglo:2);\n(Pan_troglo,Homo_sapie)[0.5];\n"
+                                           "[ lh=-3 ](Pan_troglo:3,Homo_sapie:4);\n");
+    drap_interact = 0;
+    file_nb = dir / "x.";
+    ASSERT_EQ(read_file_nb(), 0);
+    file_tre = dir / "x.tre";
+    debut_file = dir / "x";
+    first_read_tre();
+    ASSERT_EQ(nb_diff_arbre, 3);
+    struct Case {
+        int n;
+        const char *file, *content, *err;
+    } cases[] = {
+        {2, "x_1.arb", "#c\n(Pan_troglodytes:1.0,Homo_sapiens:1.0);\n", ""},
+        // a comment opening the line is dropped, the tree after it kept
+        {3, "x_2.arb", "#c\n(Pan_troglodytes:3.00000,Homo_sapiens:4.00000);\n", ""},
+        {4, nullptr, nullptr, "There are only 3 trees and you requested tree #4\n"},
+        {0, nullptr, nullptr, "There is no tree #0: the trees are numbered from 1 to 3\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.n);
+        CaptureStderr();
+        analyse_file_single(c.n);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        if (c.file) {
+            EXPECT_EQ(testsupport::read_file(dir / c.file), c.content);
+        }
+    }
+    EXPECT_FALSE(testsupport::exists(dir / "x_0.arb"));
+    EXPECT_FALSE(testsupport::exists(dir / "x_3.arb"));
 }
