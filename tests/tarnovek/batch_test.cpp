@@ -85,6 +85,9 @@ TEST(Batch, RewritesWithBackup)
          "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"tarnovek.out", "v1.0"}},
         {"the name cut to 19 characters", {"abcdefghijklmnopq.a"}, "abcdefghijklmnopq.x", "abcdefghijklmnopq.a",
          "abcdefghijklmnopq.bak", "abcdefghijklmnopq.a", {"abcdefghijklmnopq.a", "abcdefghijklmnopq.bak", "tarnovek.out"}},
+        {"the cut leaves no extension: .bak is appended", {"abcdefghijklmnopqrs"}, "abcdefghijklmnopqrstu",
+         "abcdefghijklmnopqrs", "abcdefghijklmnopqrs.bak", "abcdefghijklmnopqrs",
+         {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs.bak", "tarnovek.out"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
