@@ -374,10 +374,11 @@ int read_File_ALI(int mode)
     std::string path = mode == -1 ? std::string(file_ALI) : std::string(dir_SEQ) + file_ALI;
     ali_stream f;
     ali_open(f, path.c_str());
-    // The rows take at most the size of the file.
+    // The rows take at most the size of the file, and at most the format's
+    // limits (a huge file of comments asks for no more).
     struct stat st;
     if (::fstat(fileno(f.file), &st) == 0 && st.st_size > 0)
-        block_reserve(size_t(st.st_size) + 1);
+        block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
     if (read_header(f, mol) != 0)
         return refuse(f, mode, "First line does not begin with #");
     if (read_header(f, domaine) != 0)

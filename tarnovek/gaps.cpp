@@ -22,6 +22,20 @@ int nb_delrich;
 constexpr size_t WRITE_BLOCK = 1 << 17;
 static const char file_TMP[] = "TARNOVEK.TMP";
 
+// Adds to c[col] 1 for each column of the row that holds one of the four
+// gap characters. Built for wide vectors too, used where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static void count_gaps(const unsigned char *row, uint16_t *c, int n, unsigned char g0, unsigned char g1,
+                       unsigned char g2, unsigned char g3)
+{
+    for (int col = 0; col < n; col++) {
+        unsigned char ch = row[col];
+        c[col] = uint16_t(c[col] + ((ch == g0) | (ch == g1) | (ch == g2) | (ch == g3)));
+    }
+}
+
 void compute_stat_position(int mode)
 {
     delcom.clear();
@@ -40,14 +54,8 @@ void compute_stat_position(int mode)
     // Row by row, so that the alignment is read once in memory order; the
     // counts fit 16 bits (at most MAX_SPEC).
     std::vector<uint16_t> count(nb_nuc, 0);
-    for (int i = 0; i < nb_spec; i++) {
-        const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[i]);
-        uint16_t *c = count.data();
-        for (int col = 0; col < nb_nuc; col++) {
-            unsigned char ch = row[col];
-            c[col] = uint16_t(c[col] + ((ch == g0) | (ch == g1) | (ch == g2) | (ch == g3)));
-        }
-    }
+    for (int i = 0; i < nb_spec; i++)
+        count_gaps(reinterpret_cast<const unsigned char *>(seq[i]), count.data(), nb_nuc, g0, g1, g2, g3);
     for (int col = 0; col < nb_nuc; col++) {
         if (count[col] == nb_spec)
             delcom.push_back(col);

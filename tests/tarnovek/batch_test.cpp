@@ -85,6 +85,9 @@ TEST(Batch, RewritesWithBackup)
          "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"tarnovek.out", "v1.0"}},
         {"the name cut to 19 characters", {"abcdefghijklmnopq.a"}, "abcdefghijklmnopq.x", "abcdefghijklmnopq.a",
          "abcdefghijklmnopq.bak", "abcdefghijklmnopq.a", {"abcdefghijklmnopq.a", "abcdefghijklmnopq.bak", "tarnovek.out"}},
+        {"the cut leaves no extension: .bak is appended", {"abcdefghijklmnopqrs"}, "abcdefghijklmnopqrstu",
+         "abcdefghijklmnopqrs", "abcdefghijklmnopqrs.bak", "abcdefghijklmnopqrs",
+         {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs.bak", "tarnovek.out"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,13 +183,21 @@ TEST(Batch, RefusedFilesAreLeftAlone)
     }
 }
 
-TEST(Batch, MissingFile)
+TEST(Batch, NothingToRead)
 {
     Scratch s;
     testsupport::RunResult r = s.run("abcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\nThis file, abcdefghijklmnopqrs, does not exist\n\n");
     EXPECT_EQ(s.files(), Names{"tarnovek.out"});
+
+    // A folder of that name exists but cannot be read as a file.
+    testsupport::make_dirs(s.at("d.ali"));
+    r = s.run("d");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
+                     "Problem in reading file d.ali (Is a directory)\n\n\n");
+    EXPECT_EQ(s.files(), (Names{"d.ali", "tarnovek.out"}));
 }
 
 // The cut name abcdefghijklmno.bak is its own backup name: deleting the old
