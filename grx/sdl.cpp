@@ -14,6 +14,19 @@
 #include <cstring>
 #include <deque>
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's start-up leaves a buffer of the D-Bus library that is never freed;
+// it is not ours, so the leak checker of sanitizer builds skips it.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+
 namespace grx {
 
 static SDL_Window *window;
@@ -213,9 +226,19 @@ int sdl_read_key()
         case SDL_QUIT:
             std::exit(0);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                // Every file is written when its operation runs: a close is a normal end.
                 std::exit(0);
-            present(true);
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                present(true);
+                break;
+            default:
+                break;
+            }
             break;
         case SDL_TEXTINPUT:
             for (const char *p = e.text.text; *p; ++p) {

@@ -161,14 +161,17 @@ TEST(Window, KeysAndPictureUnderXvfb)
     id = id.substr(0, id.find('\n'));
     ASSERT_FALSE(id.empty());
     tool({"xdotool", "windowfocus", "--sync", id});
+    // SDL reads the modifier state when the focus arrives: let that pass first.
+    tool({"xdotool", "key", "x"});
+    ASSERT_EQ(wait_lines(dir / "out.txt", 1).size(), 1u);
 
     // Special keys, then fast typing of every printable character.
     tool({"xdotool", "key", "F1", "shift+F10", "F10", "shift+F1", "Tab", "shift+Tab", "Return", "KP_Enter",
           "BackSpace", "Delete", "KP_Delete", "Home", "Up", "Prior", "Left", "Right", "End", "Down", "Next",
           "Insert"});
-    std::vector<int> want = {315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
+    std::vector<int> want = {120, 315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
                              336, 337, 338};
-    std::string keys = "F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
+    std::string keys = "x F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
                        "Down PgDn Ins";
     std::string typed;
     for (int round = 0; round < 3; ++round)
