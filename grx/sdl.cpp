@@ -1,6 +1,7 @@
 // sdl.cpp: the window driver. One SDL2 window on the X display shows the
 // framebuffer (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
-// only the part changed since the last key read is copied to the window.
+// only the part changed since it was last shown is copied to the window, and
+// only when no key is waiting to be read.
 // Keys come from SDL's text input (printable characters, whatever the layout)
 // and from key-down events (the special keys), turned into the PC key codes.
 #include "grx_private.h"
@@ -217,11 +218,15 @@ void sdl_flush()
 
 int sdl_read_key()
 {
-    present(false);
     while (pending.empty()) {
+        // The screen is shown only when no event is waiting, so a burst of
+        // typed or repeated keys is worked off without a present per key.
         SDL_Event e;
-        if (!SDL_WaitEvent(&e))
-            continue;
+        if (!SDL_PollEvent(&e)) {
+            present(false);
+            if (!SDL_WaitEvent(&e))
+                continue;
+        }
         switch (e.type) {
         case SDL_QUIT:
             std::exit(0);

@@ -188,7 +188,6 @@ TEST(Window, KeysAndPictureUnderXvfb)
         EXPECT_EQ(got[i], std::to_string(want[i])) << "key " << i;
 
     // The window shows exactly what the memory driver draws after the same keys.
-    tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
     auto mem = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho"), "Echo window", "Hello there"},
                                 {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", keys}, {"GRX_DUMP", dir / "d"},
                                  {"GRX_DUMP_IMAGES", "1"}},
@@ -200,7 +199,13 @@ TEST(Window, KeysAndPictureUnderXvfb)
     EXPECT_NE(dump.find("\n  key 126   "), std::string::npos);
     EXPECT_NE(dump.find("\n  Hello there "), std::string::npos);
     tool({"/usr/bin/convert", dir / (std::string(last) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
-    std::string shot = testsupport::read_file(dir / "shot.ppm"), drawn = testsupport::read_file(dir / "mem.ppm");
+    // The last key's drawing is shown just after its code is printed: try a few times.
+    std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
+    for (int i = 0; i < 20 && shot != drawn; ++i) {
+        ::usleep(i ? 100000 : 0);
+        tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
+        shot = testsupport::read_file(dir / "shot.ppm");
+    }
     EXPECT_EQ(shot.substr(0, 15), "P6\n640 476\n255\n");
     EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
 
