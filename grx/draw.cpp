@@ -402,6 +402,12 @@ std::string grx_dump_text(void)
     return out;
 }
 
+void grx_flush(void)
+{
+    if (!screen.memory && screen.width > 0)
+        sdl_flush();
+}
+
 const char *grx_driver_name(void)
 {
     choose_driver();

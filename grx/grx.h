@@ -151,6 +151,8 @@ GrColor grx_shown_pixel(int x, int y);
 std::string grx_dump_text(void);
 // Parses a GRX_KEYS text into key codes; false with a message on a bad token.
 bool grx_parse_keys(const std::string &text, std::vector<int> *codes, std::string *error);
+// Shows what was drawn since the last key read now, without waiting for a key.
+void grx_flush(void);
 // "sdl" or "memory".
 const char *grx_driver_name(void);
 

@@ -45,6 +45,7 @@ void sdl_set_mode(int width, int height);
 void sdl_set_title(const char *title);
 void sdl_show_mouse();
 int sdl_read_key();
+void sdl_flush();
 
 // keys.cpp
 int memory_read_key();

@@ -1,6 +1,7 @@
 // sdl.cpp: the window driver. One SDL2 window on the X display shows the
 // framebuffer (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
-// only the part changed since the last key read is copied to the window.
+// only the part changed since it was last shown is copied to the window, and
+// only when no key is waiting to be read.
 // Keys come from SDL's text input (printable characters, whatever the layout)
 // and from key-down events (the special keys), turned into the PC key codes.
 #include "grx_private.h"
@@ -13,6 +14,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's start-up leaves a buffer of the D-Bus library that is never freed;
+// it is not ours, so the leak checker of sanitizer builds skips it.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
 
 namespace grx {
 
@@ -197,20 +211,39 @@ static int key_down_code(const SDL_KeyboardEvent &k)
     return 0;
 }
 
-int sdl_read_key()
+void sdl_flush()
 {
     present(false);
+}
+
+int sdl_read_key()
+{
     while (pending.empty()) {
+        // The screen is shown only when no event is waiting, so a burst of
+        // typed or repeated keys is worked off without a present per key.
         SDL_Event e;
-        if (!SDL_WaitEvent(&e))
-            continue;
+        if (!SDL_PollEvent(&e)) {
+            present(false);
+            if (!SDL_WaitEvent(&e))
+                continue;
+        }
         switch (e.type) {
         case SDL_QUIT:
             std::exit(0);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                // Every file is written when its operation runs: a close is a normal end.
                 std::exit(0);
-            present(true);
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                present(true);
+                break;
+            default:
+                break;
+            }
             break;
         case SDL_TEXTINPUT:
             for (const char *p = e.text.text; *p; ++p) {

@@ -45,8 +45,6 @@ testsupport::RunResult run_in_window(Tree &tree, const std::string &keys)
     env["GRX_DRIVER"] = "sdl";
     env["DRIVER"] = testsupport::bin("dialog_driver");
     env["STANDIN_RECORD"] = tree.dir / "record.txt";
-    // In sanitizer builds, what SDL's D-Bus library keeps at exit is not a leak of ours.
-    env["LSAN_OPTIONS"] = "suppressions=" + testsupport::source("tests/dialogs/sdl-leaks.supp");
     return testsupport::run("/usr/bin/xvfb-run",
                             {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", "/bin/sh", "-c",
                              script},

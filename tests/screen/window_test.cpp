@@ -161,14 +161,17 @@ TEST(Window, KeysAndPictureUnderXvfb)
     id = id.substr(0, id.find('\n'));
     ASSERT_FALSE(id.empty());
     tool({"xdotool", "windowfocus", "--sync", id});
+    // SDL reads the modifier state when the focus arrives: let that pass first.
+    tool({"xdotool", "key", "x"});
+    ASSERT_EQ(wait_lines(dir / "out.txt", 1).size(), 1u);
 
     // Special keys, then fast typing of every printable character.
     tool({"xdotool", "key", "F1", "shift+F10", "F10", "shift+F1", "Tab", "shift+Tab", "Return", "KP_Enter",
           "BackSpace", "Delete", "KP_Delete", "Home", "Up", "Prior", "Left", "Right", "End", "Down", "Next",
           "Insert"});
-    std::vector<int> want = {315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
+    std::vector<int> want = {120, 315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
                              336, 337, 338};
-    std::string keys = "F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
+    std::string keys = "x F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
                        "Down PgDn Ins";
     std::string typed;
     for (int round = 0; round < 3; ++round)
@@ -185,7 +188,6 @@ TEST(Window, KeysAndPictureUnderXvfb)
         EXPECT_EQ(got[i], std::to_string(want[i])) << "key " << i;
 
     // The window shows exactly what the memory driver draws after the same keys.
-    tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
     auto mem = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho"), "Echo window", "Hello there"},
                                 {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", keys}, {"GRX_DUMP", dir / "d"},
                                  {"GRX_DUMP_IMAGES", "1"}},
@@ -197,7 +199,13 @@ TEST(Window, KeysAndPictureUnderXvfb)
     EXPECT_NE(dump.find("\n  key 126   "), std::string::npos);
     EXPECT_NE(dump.find("\n  Hello there "), std::string::npos);
     tool({"/usr/bin/convert", dir / (std::string(last) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
-    std::string shot = testsupport::read_file(dir / "shot.ppm"), drawn = testsupport::read_file(dir / "mem.ppm");
+    // The last key's drawing is shown just after its code is printed: try a few times.
+    std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
+    for (int i = 0; i < 20 && shot != drawn; ++i) {
+        ::usleep(i ? 100000 : 0);
+        tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
+        shot = testsupport::read_file(dir / "shot.ppm");
+    }
     EXPECT_EQ(shot.substr(0, 15), "P6\n640 476\n255\n");
     EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Screen benchmark: full redraw of the largest text screen (160 x 200 cells)
+# and its present in a real window on a private Xvfb, in milliseconds, plus
+# the same drawing in memory, and how long a burst of typed keys takes to
+# arrive (and whether any is lost).
+#   bench/screen.sh [build-dir]      (default build/, built if needed)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+scripts/deps >/dev/null
+[ -x "$build/bin/screen_bench" ] || { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  cmake --build "$build" -j2 --target screen_bench keyecho >/dev/null; }
+bin=$build/bin
+work=$(mktemp -d)
+xpid=
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server on a free display it picks itself, larger than any window.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 2600x5100x24 -nolisten tcp 2>"$work/xvfb.err" &
+xpid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+
+echo "== full redraw and present (mean of 20 rounds)"
+for driver in memory sdl; do
+  for cell in "0 8 14" "0 8 16" "1 16 25"; do
+    GRX_DRIVER=$driver "$bin/screen_bench" $cell 200 160 20
+  done
+done
+GRX_DRIVER=sdl "$bin/screen_bench" 0 8 14 34 80 20
+
+echo "== typing burst"
+n=2000
+text=$(for i in $(seq $((n / 20))); do printf 'The quick fox.%05d~' "$i"; done)
+(cd "$work" && GRX_DRIVER=sdl "$OLDPWD/$bin/keyecho" "Typing bench" >"$work/keys.out" 2>"$work/keys.err") &
+kpid=$!
+id=$(xdotool search --sync --name '^Typing bench$' | head -1)
+xdotool windowfocus --sync "$id"
+start=$(date +%s.%N)
+xdotool type --delay 0 "$text"
+for _ in $(seq 600); do [ "$(wc -l <"$work/keys.out")" -ge $n ] && break; sleep 0.02; done
+end=$(date +%s.%N)
+got=$(wc -l <"$work/keys.out")
+want=$(printf '%s' "$text" | od -An -tu1 -v | tr -s ' ' '\n' | sed '/^$/d')
+same=$([ "$(cat "$work/keys.out")" = "$want" ] && echo yes || echo no)
+xdotool key Escape
+wait "$kpid" || true
+awk -v n=$n -v got="$got" -v same="$same" -v s="$start" -v e="$end" 'BEGIN {
+  printf "typed %d keys with xdotool: %d arrived, in order and unchanged: %s, %.0f ms in all\n", n, got, same, (e - s) * 1000 }'
