@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,8 @@ static void copy_region(SDL_Surface *surf, int x1, int y1, int x2, int y2)
                 break;
             uint8_t *out = static_cast<uint8_t *>(surf->pixels) + static_cast<size_t>(oy) * surf->pitch;
             int n = std::min(static_cast<int>(line.size()), surf->w - x1 * scale);
+            if (n <= 0)
+                break;
             if (bpp == 4) {
                 std::memcpy(out + static_cast<size_t>(x1) * scale * 4, line.data(), static_cast<size_t>(n) * 4);
             } else {

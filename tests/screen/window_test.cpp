@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -187,27 +188,37 @@ TEST(Window, KeysAndPictureUnderXvfb)
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(got[i], std::to_string(want[i])) << "key " << i;
 
-    // The window shows exactly what the memory driver draws after the same keys.
-    auto mem = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho"), "Echo window", "Hello there"},
-                                {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", keys}, {"GRX_DUMP", dir / "d"},
-                                 {"GRX_DUMP_IMAGES", "1"}},
-                                dir.path);
-    ASSERT_EQ(mem.status, 3);
-    char last[32];
-    std::snprintf(last, sizeof last, "d/%04zu", want.size() + 1);
-    std::string dump = testsupport::read_file(dir / (std::string(last) + ".txt"));
+    // The window shows exactly what the memory driver draws after the same
+    // keys: its image of the next key read, as P6 of the given size. The last
+    // key's drawing is shown just after its code is printed: look a few times.
+    auto shows_as_memory_run = [&](const std::string &mem_keys, size_t reads, const char *header) {
+        auto mem = testsupport::run(testsupport::bin("keyecho"),
+                                    {testsupport::bin("keyecho"), "Echo window", "Hello there"},
+                                    {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", mem_keys}, {"GRX_DUMP", dir / "d"},
+                                     {"GRX_DUMP_IMAGES", "1"}},
+                                    dir.path);
+        EXPECT_EQ(mem.status, 3);
+        char name[32];
+        std::snprintf(name, sizeof name, "d/%04zu", reads);
+        tool({"/usr/bin/convert", dir / (std::string(name) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
+        std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
+        EXPECT_EQ(drawn.substr(0, std::strlen(header)), header);
+        for (int i = 0; i < 20 && shot != drawn; ++i) {
+            ::usleep(i ? 100000 : 0);
+            tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
+            shot = testsupport::read_file(dir / "shot.ppm");
+        }
+        EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
+        return testsupport::read_file(dir / (std::string(name) + ".txt"));
+    };
+    std::string dump = shows_as_memory_run(keys, want.size() + 1, "P6\n640 476\n255\n");
     EXPECT_NE(dump.find("\n  key 126   "), std::string::npos);
     EXPECT_NE(dump.find("\n  Hello there "), std::string::npos);
-    tool({"/usr/bin/convert", dir / (std::string(last) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
-    // The last key's drawing is shown just after its code is printed: try a few times.
-    std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
-    for (int i = 0; i < 20 && shot != drawn; ++i) {
-        ::usleep(i ? 100000 : 0);
-        tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
-        shot = testsupport::read_file(dir / "shot.ppm");
-    }
-    EXPECT_EQ(shot.substr(0, 15), "P6\n640 476\n255\n");
-    EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
+
+    // A rebuilt window takes its new size and shows the new drawing.
+    tool({"xdotool", "key", "F9"});
+    ASSERT_EQ(wait_lines(dir / "out.txt", want.size() + 1).size(), want.size() + 1);
+    shows_as_memory_run(keys + " F9", want.size() + 2, "P6\n800 560\n255\n");
 
     // Title on the window and on its icon.
     std::string props = tool({"xprop", "-id", id, "WM_NAME", "WM_ICON_NAME"});
