@@ -4,10 +4,12 @@
 // existence tests of reading and writing.
 //
 // The caller's storage holds 15 characters, a dot, the extension and a
-// terminator; the field never holds more than 15 characters, so every name
-// this entry composes fits there.
+// terminator; a name typed or given is at most 15 characters, and a corrected
+// extension replaces what followed a dot among them, so every name this entry
+// composes fits there.
 #include "narv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,9 +33,11 @@ static void draw_panel(const char *prompt, int row, int p)
 }
 
 // Runs the field on name until Enter or Escape ends it; returns that key.
+// The field's storage holds the name as given, which after a corrected
+// extension may be longer than the field's 15 characters.
 static int read_name(std::string &name, int p)
 {
-    std::vector<char> field(FIELD_LENGTH + 1, '\0');
+    std::vector<char> field(std::max(name.size(), static_cast<size_t>(FIELD_LENGTH)) + 1, '\0');
     std::memcpy(field.data(), name.c_str(), name.size() + 1);
     int key;
     do
