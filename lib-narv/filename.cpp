@@ -3,10 +3,11 @@
 // characters are refused, the extension is fixed by the caller) and the
 // existence tests of reading and writing.
 //
-// The caller's storage holds 15 characters, a dot, the extension and a
-// terminator; a name typed or given is at most 15 characters, and a corrected
-// extension replaces what followed a dot among them, so every name this entry
-// composes fits there.
+// The caller's storage holds 15 characters (or the name it gives, when that
+// is longer), a dot, the extension and a terminator. The field takes no
+// character past 15 and a longer name given can only be shortened; an added
+// extension follows the name and a corrected one replaces what followed its
+// first dot, so every name this entry composes fits there.
 #include "narv.h"
 
 #include <algorithm>
@@ -51,10 +52,8 @@ int saisir_nom_fichier(const char *prompt, char *name, const char *extension, co
                        const char *mode, int row)
 {
     int p = static_cast<int>(std::strlen(prompt)) + 4;
+    // A longer name given by the caller (a proposed name) is shown whole.
     std::string current = name;
-    // A longer name given by the caller is cut to what the field can hold.
-    if (current.size() > static_cast<size_t>(FIELD_LENGTH))
-        current.resize(FIELD_LENGTH);
     for (;;) {
         draw_panel(prompt, row, p);
         int key = read_name(current, p);

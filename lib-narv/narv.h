@@ -147,7 +147,8 @@ int verif_float(float *value, float min, float max);
 // ---- filename.cpp: file name entry ----
 
 // 0 when a name has been accepted, -1 on Escape. name's storage holds 15
-// characters, a dot, the extension and a terminator.
+// characters (or the name given, if longer), a dot, the extension and a
+// terminator.
 int saisir_nom_fichier(const char *prompt, char *name, const char *extension,
                        const char *directory, const char *mode, int row);
 

@@ -113,11 +113,10 @@ int main(int argc, char **argv)
         std::printf("key %d value %.9g\n", key, static_cast<double>(value));
     } else if (cmd == "nom" && n == 6) {
         // nom PROMPT NAME EXTENSION DIRECTORY MODE ROW; the storage is what
-        // the caller must give (or the given name's size), with a guard after it.
+        // the caller must give (15 characters or the given name if longer, a
+        // dot, the extension, a terminator), with a guard after it.
         size_t given = std::strlen(a[1]);
-        size_t size = 15 + 1 + std::strlen(a[2]) + 1;
-        if (size < given + 1)
-            size = given + 1;
+        size_t size = (given > 15 ? given : 15) + 1 + std::strlen(a[2]) + 1;
         std::string storage(size + 8, '#');
         std::memcpy(&storage[0], a[1], given + 1);
         int result = saisir_nom_fichier(a[0], &storage[0], a[2], a[3], a[4], arg_int(a[5]));

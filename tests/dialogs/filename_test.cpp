@@ -62,8 +62,12 @@ TEST(FileName, Rules)
         {"reading: an existing file", "", {"x.nom"}, "r", "\"x\" Enter", 0, "x.nom", "", nullptr},
         {"any other mode tests nothing", "", {"x.nom"}, "a", "\"x\" Enter", 0, "x.nom", "", nullptr},
         {"15 characters, not 16", "", {}, "w", "\"abcdefghijklmnop\" Enter", 0, "abcdefghijklmno.nom", "", nullptr},
-        {"a longer name given is cut to the field", "abcdefghijklmnopqrst", {}, "w", "Enter", 0,
-         "abcdefghijklmno.nom", "", nullptr},
+        {"a longer name given is shown whole and kept", "abcdefghijklmnop_10", {}, "w", "x Enter", 0,
+         "abcdefghijklmnop_10.nom", "", "abcdefghijklmnop_10"},
+        {"a longer name given can only shrink", "abcdefghijklmnop_10", {}, "w", "BS BS BS x Enter", 0,
+         "abcdefghijklmnop.nom", "", "abcdefghijklmnop"},
+        {"a longer name given with another extension", "abcdefghijklmnopq.tre", {}, "w", "Enter x Enter", 0,
+         "abcdefghijklmnopq.nom", "The file name extension must be nom", "abcdefghijklmnopq.nom"},
     };
     Tree tree;
     testsupport::make_dirs(tree.dir / "sub");
