@@ -44,18 +44,42 @@ static bool contains(std::string_view text, const char *what)
     return text.find(what) != std::string_view::npos;
 }
 
+// Whether text from *from on holds the end of a tree: a closing bracket
+// followed by ';', directly (");") or after the label and the length of the
+// outermost branch ("):0.0;", ")root;"). When it does not, *from is left
+// where the search must start again once more text follows: on the last
+// closing bracket that may still be followed by its ';'.
+static bool holds_tree_end(std::string_view text, size_t *from)
+{
+    size_t bracket = std::string_view::npos;
+    for (size_t i = *from; i < text.size(); i++) {
+        char c = text[i];
+        if (c == ')')
+            bracket = i;
+        else if (bracket != std::string_view::npos && (c == ';' || c == ',' || c == '(')) {
+            if (c == ';')
+                return true;
+            bracket = std::string_view::npos;
+        }
+    }
+    *from = bracket != std::string_view::npos ? bracket : text.size();
+    return false;
+}
+
 void first_read_tre()
 {
     LineFile in(file_tre);
     std::string_view line;
     nb_diff_arbre = 0;
-    while (next_line(in, &line))
-        if (contains(line, ");") || contains(line, "];"))
+    while (next_line(in, &line)) {
+        size_t from = 0;
+        if (holds_tree_end(line, &from) || contains(line, "];"))
             nb_diff_arbre++;
+    }
 }
 
 // Reads the text of the next tree into arbre: lines are joined without their
-// breaks until the text holds ");", then a line break ends it. A bracket
+// breaks until the text holds the end of a tree, then a line break ends it. A bracket
 // comment that opens a line is dropped from the text (and, when comments is
 // given, kept there as "#text\n"); a later bracket ends the line with ";".
 // In the all-trees reading (comments given) a bracket without its closing
@@ -65,6 +89,7 @@ static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
     std::string_view line;
+    size_t scan = 0;
     while (next_line(in, &line)) {
         size_t open = line.find('[');
         std::string_view text = line;
@@ -87,11 +112,10 @@ static bool read_tree_text(LineFile &in, std::string *comments)
                 cut = true;
             }
         }
-        size_t from = arbre.empty() ? 0 : arbre.size() - 1;
         arbre.append(sans_break(text));
         if (cut)
             arbre += ';';
-        if (arbre.find(");", from) != std::string::npos) {
+        if (holds_tree_end(arbre, &scan)) {
             arbre += '\n';
             return true;
         }
@@ -116,11 +140,21 @@ static void copy_length(std::string &out, size_t &i)
     write_length(out, value);
 }
 
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 void write_arbre(std::string &out)
 {
     const std::string &t = arbre;
     pres_dist = t.find(':') != std::string::npos;
-    size_t i = 0;
+    // The tree begins at its first bracket: a line before it (a count of
+    // trees, the ';' left of a comment) is not a species.
+    size_t i = t.find('(');
+    if (i == std::string::npos)
+        i = 0;
+    int depth = 0;
     while (i < t.size()) {
         char c = t[i];
         switch (c) {
@@ -129,6 +163,7 @@ void write_arbre(std::string &out)
             return;
         case '(':
         case ',':
+            depth += c == '(';
             out += c;
             i++;
             break;
@@ -137,8 +172,15 @@ void write_arbre(std::string &out)
             i++;
             while (i < t.size() && !ends_name[(unsigned char)t[i]])
                 i++; // a label of the inner node: not a species
-            if (!pres_dist && i < t.size() && t[i] != ';')
+            if (--depth <= 0) {
+                // The outermost bracket: the suite's files give it no
+                // length, so one that the input gives it is passed over.
+                if (i < t.size() && t[i] == ':')
+                    while (i < t.size() && !ends_length[(unsigned char)t[i]])
+                        i++;
+            } else if (!pres_dist && i < t.size() && t[i] != ';') {
                 out += ":1.0";
+            }
             break;
         case ':':
             out += ':';
@@ -146,10 +188,17 @@ void write_arbre(std::string &out)
             copy_length(out, i);
             break;
         default: {
+            if (is_blank(c)) { // blanks between the parts of the text
+                i++;
+                break;
+            }
             size_t start = i;
             while (i < t.size() && !ends_name[(unsigned char)t[i]])
                 i++;
-            buffer.assign(t, start, i - start);
+            size_t end = i;
+            while (is_blank(t[end - 1]))
+                end--;
+            buffer.assign(t, start, end - start);
             write_ident(out);
             if (i < t.size() && t[i] == ':') {
                 i++;
@@ -162,7 +211,7 @@ void write_arbre(std::string &out)
         }
         }
     }
-    out += ";\n"; // not reached: reading stops only on a text holding ");"
+    out += ";\n"; // not reached: reading stops only on a text holding the end of a tree
 }
 
 // The comment lines of the species list, each on its own line.
