@@ -44,25 +44,18 @@ static bool contains(std::string_view text, const char *what)
     return text.find(what) != std::string_view::npos;
 }
 
-// Whether text from *from on holds the end of a tree: a closing bracket
-// followed by ';', directly (");") or after the label and the length of the
-// outermost branch ("):0.0;", ")root;"). When it does not, *from is left
-// where the search must start again once more text follows: on the last
-// closing bracket that may still be followed by its ';'.
-static bool holds_tree_end(std::string_view text, size_t *from)
+// Whether text holds the end of a tree at or after position from: a ';'
+// that follows a closing bracket, directly (");") or after the label and the
+// length of the outermost branch ("):0.0;", ")root;").
+static bool holds_tree_end(std::string_view text, size_t from)
 {
-    size_t bracket = std::string_view::npos;
-    for (size_t i = *from; i < text.size(); i++) {
-        char c = text[i];
-        if (c == ')')
-            bracket = i;
-        else if (bracket != std::string_view::npos && (c == ';' || c == ',' || c == '(')) {
-            if (c == ';')
-                return true;
-            bracket = std::string_view::npos;
-        }
+    for (size_t semi = text.find(';', from); semi != std::string_view::npos; semi = text.find(';', semi + 1)) {
+        size_t i = semi;
+        while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(' && text[i - 1] != ',' && text[i - 1] != ';')
+            i--;
+        if (i > 0 && text[i - 1] == ')')
+            return true;
     }
-    *from = bracket != std::string_view::npos ? bracket : text.size();
     return false;
 }
 
@@ -71,11 +64,9 @@ void first_read_tre()
     LineFile in(file_tre);
     std::string_view line;
     nb_diff_arbre = 0;
-    while (next_line(in, &line)) {
-        size_t from = 0;
-        if (holds_tree_end(line, &from) || contains(line, "];"))
+    while (next_line(in, &line))
+        if (holds_tree_end(line, 0) || contains(line, "];"))
             nb_diff_arbre++;
-    }
 }
 
 // Reads the text of the next tree into arbre: lines are joined without their
@@ -89,7 +80,6 @@ static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
     std::string_view line;
-    size_t scan = 0;
     while (next_line(in, &line)) {
         size_t open = line.find('[');
         std::string_view text = line;
@@ -112,10 +102,11 @@ static bool read_tree_text(LineFile &in, std::string *comments)
                 cut = true;
             }
         }
+        size_t from = arbre.size();
         arbre.append(sans_break(text));
         if (cut)
             arbre += ';';
-        if (holds_tree_end(arbre, &scan)) {
+        if (holds_tree_end(arbre, from)) {
             arbre += '\n';
             return true;
         }
