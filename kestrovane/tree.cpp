@@ -4,8 +4,9 @@
 // Every leaf gets its full species name (species.cpp) and every branch one
 // length notation: the input's lengths with "%.5f" when the tree has any,
 // "1.0" otherwise. A label after a closing bracket (a support value of PhyML
-// or TREE-PUZZLE) has no place in the suite's files and is skipped. Each
-// output file is composed in memory and written once complete.
+// or TREE-PUZZLE) has no place in the suite's files and is skipped, as is a
+// length of the outermost bracket. Each output file is composed in memory and
+// written once complete.
 #include "kestrovane.h"
 
 #include <cstdlib>
