@@ -92,7 +92,8 @@ extern const char texte1[2][30]; // conversion modes of the menu
 
 // Converts the tree file named in file_PHYLIP.
 void analyse_file_tre();
-// Sets nb_diff_arbre to the number of lines of file_tre holding ");" or "];".
+// Sets nb_diff_arbre to the number of lines of file_tre that end a tree (");",
+// "):0.0;" ...) or hold "];".
 void first_read_tre();
 // Writes every tree of file_tre into its own file.
 void analyse_file_all();

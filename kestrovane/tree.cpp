@@ -4,8 +4,9 @@
 // Every leaf gets its full species name (species.cpp) and every branch one
 // length notation: the input's lengths with "%.5f" when the tree has any,
 // "1.0" otherwise. A label after a closing bracket (a support value of PhyML
-// or TREE-PUZZLE) has no place in the suite's files and is skipped. Each
-// output file is composed in memory and written once complete.
+// or TREE-PUZZLE) has no place in the suite's files and is skipped, as is a
+// length of the outermost bracket. Each output file is composed in memory and
+// written once complete.
 #include "kestrovane.h"
 
 #include <cstdlib>
@@ -44,18 +45,33 @@ static bool contains(std::string_view text, const char *what)
     return text.find(what) != std::string_view::npos;
 }
 
+// Whether text holds the end of a tree at or after position from: a ';'
+// that follows a closing bracket, directly (");") or after the label and the
+// length of the outermost branch ("):0.0;", ")root;").
+static bool holds_tree_end(std::string_view text, size_t from)
+{
+    for (size_t semi = text.find(';', from); semi != std::string_view::npos; semi = text.find(';', semi + 1)) {
+        size_t i = semi;
+        while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(' && text[i - 1] != ',' && text[i - 1] != ';')
+            i--;
+        if (i > 0 && text[i - 1] == ')')
+            return true;
+    }
+    return false;
+}
+
 void first_read_tre()
 {
     LineFile in(file_tre);
     std::string_view line;
     nb_diff_arbre = 0;
     while (next_line(in, &line))
-        if (contains(line, ");") || contains(line, "];"))
+        if (holds_tree_end(line, 0) || contains(line, "];"))
             nb_diff_arbre++;
 }
 
 // Reads the text of the next tree into arbre: lines are joined without their
-// breaks until the text holds ");", then a line break ends it. A bracket
+// breaks until the text holds the end of a tree, then a line break ends it. A bracket
 // comment that opens a line is dropped from the text (and, when comments is
 // given, kept there as "#text\n"); a later bracket ends the line with ";".
 // In the all-trees reading (comments given) a bracket without its closing
@@ -87,11 +103,11 @@ static bool read_tree_text(LineFile &in, std::string *comments)
                 cut = true;
             }
         }
-        size_t from = arbre.empty() ? 0 : arbre.size() - 1;
+        size_t from = arbre.size();
         arbre.append(sans_break(text));
         if (cut)
             arbre += ';';
-        if (arbre.find(");", from) != std::string::npos) {
+        if (holds_tree_end(arbre, from)) {
             arbre += '\n';
             return true;
         }
@@ -116,11 +132,21 @@ static void copy_length(std::string &out, size_t &i)
     write_length(out, value);
 }
 
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 void write_arbre(std::string &out)
 {
     const std::string &t = arbre;
     pres_dist = t.find(':') != std::string::npos;
-    size_t i = 0;
+    // The tree begins at its first bracket: a line before it (a count of
+    // trees, the ';' left of a comment) is not a species.
+    size_t i = t.find('(');
+    if (i == std::string::npos)
+        i = 0;
+    int depth = 0;
     while (i < t.size()) {
         char c = t[i];
         switch (c) {
@@ -129,6 +155,7 @@ void write_arbre(std::string &out)
             return;
         case '(':
         case ',':
+            depth += c == '(';
             out += c;
             i++;
             break;
@@ -137,8 +164,15 @@ void write_arbre(std::string &out)
             i++;
             while (i < t.size() && !ends_name[(unsigned char)t[i]])
                 i++; // a label of the inner node: not a species
-            if (!pres_dist && i < t.size() && t[i] != ';')
+            if (--depth <= 0) {
+                // The outermost bracket: the suite's files give it no
+                // length, so one that the input gives it is passed over.
+                if (i < t.size() && t[i] == ':')
+                    while (i < t.size() && !ends_length[(unsigned char)t[i]])
+                        i++;
+            } else if (!pres_dist && i < t.size() && t[i] != ';') {
                 out += ":1.0";
+            }
             break;
         case ':':
             out += ':';
@@ -146,10 +180,17 @@ void write_arbre(std::string &out)
             copy_length(out, i);
             break;
         default: {
+            if (is_blank(c)) { // blanks between the parts of the text
+                i++;
+                break;
+            }
             size_t start = i;
             while (i < t.size() && !ends_name[(unsigned char)t[i]])
                 i++;
-            buffer.assign(t, start, i - start);
+            size_t end = i;
+            while (is_blank(t[end - 1]))
+                end--;
+            buffer.assign(t, start, end - start);
             write_ident(out);
             if (i < t.size() && t[i] == ':') {
                 i++;
@@ -162,7 +203,7 @@ void write_arbre(std::string &out)
         }
         }
     }
-    out += ";\n"; // not reached: reading stops only on a text holding ");"
+    out += ";\n"; // not reached: reading stops only on a text holding the end of a tree
 }
 
 // The comment lines of the species list, each on its own line.

@@ -32,8 +32,10 @@ TEST(WriteArbre, Notations)
          "((Homo_sapiens:0.10000,Pan_troglodytes:0.20000),Gorilla_gorilla:0.30000);\n", ""},
         {"a leaf without its length", "((Homo_sapie,Pan_troglo:0.2):0.05,Gorilla_go:0.3);",
          "((Homo_sapiens:0.00000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n", ""},
-        {"a length after the outermost bracket", "(Homo_sapie:1,Pan_troglo:-2):0.0;",
-         "(Homo_sapiens:1.00000,Pan_troglodytes:-2.00000):0.00000;\n", ""},
+        {"the outermost bracket keeps no label or length", "(Homo_sapie:1,Pan_troglo:-2)root:0.0;",
+         "(Homo_sapiens:1.00000,Pan_troglodytes:-2.00000);\n", ""},
+        {"a line before the tree, blanks between its parts", "2 trees; ( Homo_sapie ,(Pan_troglo\t, Gorilla_go) ) ;",
+         "(Homo_sapiens:1.0,(Pan_troglodytes:1.0,Gorilla_gorilla:1.0):1.0);\n", ""},
         // 0.000005 is just below 0.000005 in single precision, just above in double
         {"lengths pass through single precision", "(Homo_sapie:123456.789,Pan_troglo:1e-3,Gorilla_go:0.000005);",
          "(Homo_sapiens:123456.78906,Pan_troglodytes:0.00100,Gorilla_gorilla:0.00000);\n", ""},
