@@ -1,6 +1,7 @@
 // sdl.cpp: the window driver. One SDL2 window on the X display shows the
 // framebuffer (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
-// only the part changed since the last key read is copied to the window.
+// only the part changed since it was last shown is copied to the window, and
+// only when no key is waiting to be read.
 // Keys come from SDL's text input (printable characters, whatever the layout)
 // and from key-down events (the special keys), turned into the PC key codes.
 #include "grx_private.h"
@@ -9,10 +10,24 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's start-up leaves a buffer of the D-Bus library that is never freed;
+// it is not ours, so the leak checker of sanitizer builds skips it.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
 
 namespace grx {
 
@@ -110,6 +125,8 @@ static void copy_region(SDL_Surface *surf, int x1, int y1, int x2, int y2)
                 break;
             uint8_t *out = static_cast<uint8_t *>(surf->pixels) + static_cast<size_t>(oy) * surf->pitch;
             int n = std::min(static_cast<int>(line.size()), surf->w - x1 * scale);
+            if (n <= 0)
+                break;
             if (bpp == 4) {
                 std::memcpy(out + static_cast<size_t>(x1) * scale * 4, line.data(), static_cast<size_t>(n) * 4);
             } else {
@@ -204,18 +221,32 @@ void sdl_flush()
 
 int sdl_read_key()
 {
-    present(false);
     while (pending.empty()) {
+        // The screen is shown only when no event is waiting, so a burst of
+        // typed or repeated keys is worked off without a present per key.
         SDL_Event e;
-        if (!SDL_WaitEvent(&e))
-            continue;
+        if (!SDL_PollEvent(&e)) {
+            present(false);
+            if (!SDL_WaitEvent(&e))
+                continue;
+        }
         switch (e.type) {
         case SDL_QUIT:
             std::exit(0);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                // Every file is written when its operation runs: a close is a normal end.
                 std::exit(0);
-            present(true);
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                present(true);
+                break;
+            default:
+                break;
+            }
             break;
         case SDL_TEXTINPUT:
             for (const char *p = e.text.text; *p; ++p) {

@@ -110,8 +110,12 @@ void _clean_cursor();
 
 // ---- options.cpp: window options dialog ----
 
+// Rows, columns, font family and cell size, each tried at once; saved to
+// qor.sys, or the values of the start given back on Escape. title: window title.
 void choice_option_window(const char *title);
+// Cell size menu of the current family; sets _gr_size_y and _gr_size_x.
 void choice_size_font();
+// Writes the five settings to dir_DATA + "qor.sys"; fatal if that fails.
 void save_config_qor();
 
 // ---- dialog.cpp: menus, messages and confirmations ----
@@ -131,15 +135,19 @@ int confirme_ecrase_file(const char *path, int row);
 
 // ---- field.cpp: input fields; each returns the key that ended it ----
 
+// Edits text in place (storage of max_length + 1, or the text's own size).
 int input_texte(char *text, int max_length, int row, int col);
+// Number fields: *value is written only with an entry within the bounds.
 int input_int(int *value, int min, int max, int row, int col);
 int input_float(float *value, float min, float max, int row, int col);
+// Check the numeric field's entry: 0 (value stored) or -1.
 int verif_int(int *value, int min, int max);
 int verif_float(float *value, float min, float max);
 
 // ---- filename.cpp: file name entry ----
 
-// 0 when a name has been accepted, -1 on Escape.
+// 0 when a name has been accepted, -1 on Escape. name's storage holds 15
+// characters, a dot, the extension and a terminator.
 int saisir_nom_fichier(const char *prompt, char *name, const char *extension,
                        const char *directory, const char *mode, int row);
 
@@ -149,11 +157,15 @@ extern int nb_aide;      // lines of the help file, set by _aide
 extern int nb_line_page; // lines per page, set by _aide
 extern int nb_page_aide; // pages, set by _aide
 
+// Pages through dir_NARVEXE + name + ".HLP" in a panel of at most those rows.
 void _aide(const char *name, int top, int left, int bottom, int right);
+// Draws one page (from 0); returns 27 (Escape), 321 (F7) or 322 (F8).
 int _affich_page_aide(const char *name, int page);
 
 // ---- launch.cpp: launcher of the suite's other programs ----
 
+// Menu of count program names (slots of 9 characters); Enter replaces the
+// process by dir_NARVEXE + name. Returns on Escape or when the start fails.
 void choice_autre_exe(int row, const char *names, int count);
 
 } // namespace narv

@@ -1,7 +1,8 @@
 // keyecho: a tiny program of the text screen for the tests. It opens the
 // window titled by its first argument, writes the other arguments one per row
 // from row 2, then prints the code of every key it reads on standard output
-// (one per line) and shows the last one on row 1, until Escape.
+// (one per line) and shows the last one on row 2, until Escape. F9 rebuilds
+// the window at 40 rows by 100 columns and draws it again.
 #include "narv.h"
 
 #include <cstdio>
@@ -9,16 +10,21 @@
 
 using namespace narv;
 
-int main(int argc, char **argv)
+static void draw(int argc, char **argv)
 {
-    read_config_qor();
-    open_window(argc > 1 ? argv[1] : "keyecho");
     window_hp(1, 1, _nb_line, _nb_col, egacolors[3]);
     _settextcolor(egacolors[14]);
     for (int i = 2; i < argc; ++i) {
         _settextposition(i + 1, 3);
         _outtext(argv[i]);
     }
+}
+
+int main(int argc, char **argv)
+{
+    read_config_qor();
+    open_window(argc > 1 ? argv[1] : "keyecho");
+    draw(argc, argv);
     for (;;) {
         _display_cursor(2, 3);
         int key = GrKeyRead();
@@ -32,5 +38,11 @@ int main(int argc, char **argv)
         _outtext(text);
         if (key == 27)
             return 0;
+        if (key == 323) {
+            _nb_line = 40;
+            _nb_col = 100;
+            open_window(argc > 1 ? argv[1] : "keyecho");
+            draw(argc, argv);
+        }
     }
 }

@@ -152,3 +152,22 @@ TEST(MemoryDriver, TarnovekOpensItsWindowAtTheStoredSize)
         EXPECT_FALSE(testsupport::exists(work / "d/0002.txt"));
     }
 }
+
+TEST(MemoryDriver, WithoutConsoleFontsTextStillShows)
+{
+    TempDir dir;
+    auto res = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho"), "Boxes", "Hi"},
+                                {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", ""}, {"GRX_FONTDIR", dir / "none"},
+                                 {"GRX_DUMP", dir / "d"}, {"GRX_DUMP_IMAGES", "1"}},
+                                dir.path);
+    EXPECT_EQ(res.status, 3);
+    EXPECT_NE(testsupport::read_file(dir / "d/0001.txt").find("\n  Hi   "), std::string::npos);
+    // Each glyph is a hollow box in yellow: "H" at cell (2, 2), rows upwards in the image.
+    std::string image = testsupport::read_file(dir / "d/0001.bmp");
+    const size_t pixels = 14 + 40 + 1024;
+    auto pixel = [&](int x, int y) { return static_cast<int>(image[pixels + (475 - y) * 640 + x]); };
+    EXPECT_EQ(pixel(16 + 1, 28 + 1), 14);
+    EXPECT_EQ(pixel(16 + 6, 28 + 12), 14);
+    EXPECT_EQ(pixel(16 + 3, 28 + 5), 0);
+    EXPECT_EQ(pixel(16 + 0, 28 + 0), 0);
+}

@@ -303,6 +303,66 @@ TEST(Fonts, FilesOfFamiliesOneAndTwo)
     }
 }
 
+TEST(Fonts, GrxFontFiles)
+{
+    TempDir dir;
+    write_test_font(dir / "fixed.fnt", 10, 16, 32, 126);
+    write_test_font(dir / "prop.fnt", 9, 12, 65, 90, true);
+    std::string good = testsupport::read_file(dir / "fixed.fnt");
+    testsupport::write_file(dir / "short.fnt", good.substr(0, good.size() / 2));
+    testsupport::write_file(dir / "header.fnt", good.substr(0, 40));
+    testsupport::write_file(dir / "magic.fnt", "x" + good.substr(1));
+    std::string wide = good;
+    wide[8] = static_cast<char>(200); // wider than the bitmaps that follow
+    testsupport::write_file(dir / "wide.fnt", wide);
+    struct Case {
+        std::string name;
+        bool loads;
+        int width, height, minchar, numchars;
+    };
+    const Case cases[] = {
+        {dir / "fixed.fnt", true, 10, 16, 32, 95},
+        {dir / "fixed", true, 10, 16, 32, 95},
+        {dir / "prop.fnt", true, 9, 12, 65, 26},
+        {dir / "short.fnt", false, 0, 0, 0, 0},
+        {dir / "header.fnt", false, 0, 0, 0, 0},
+        {dir / "magic.fnt", false, 0, 0, 0, 0},
+        {dir / "wide.fnt", false, 0, 0, 0, 0},
+        {dir / "none.fnt", false, 0, 0, 0, 0},
+        {dir.path, false, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GrFont *font = GrLoadFont(c.name.c_str());
+        ASSERT_EQ(font != nullptr, c.loads);
+        if (!font)
+            continue;
+        EXPECT_EQ(font->width, c.width);
+        EXPECT_EQ(font->height, c.height);
+        EXPECT_EQ(font->minchar, c.minchar);
+        EXPECT_EQ(font->numchars, c.numchars);
+        GrUnloadFont(font);
+    }
+    // A proportional font's glyphs sit at the left of a cell of its widest glyph;
+    // characters it lacks are drawn as background.
+    GrFont *font = GrLoadFont((dir / "prop.fnt").c_str());
+    open_with(0, 8, 14);
+    GrTextOption opt;
+    opt.txo_font = font;
+    opt.txo_fgcolor = 14;
+    opt.txo_bgcolor = 1;
+    GrDrawString("AZa", 3, 0, 0, &opt);
+    for (int i = 0; i < 3; ++i) {
+        int ch = "AZa"[i];
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 9; ++x) {
+                bool ink = ch != 'a' && x < test_glyph_width(ch, 9) && test_font_ink(ch, x, y, 9, 12);
+                ASSERT_EQ(GrPixel(i * 9 + x, y), ink ? 14 : 1) << static_cast<char>(ch) << " " << x << "," << y;
+            }
+    }
+    GrUnloadFont(font);
+}
+
 TEST(Fonts, MissingFontsStillGiveLegibleCells)
 {
     TempDir dir;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -161,14 +162,17 @@ TEST(Window, KeysAndPictureUnderXvfb)
     id = id.substr(0, id.find('\n'));
     ASSERT_FALSE(id.empty());
     tool({"xdotool", "windowfocus", "--sync", id});
+    // SDL reads the modifier state when the focus arrives: let that pass first.
+    tool({"xdotool", "key", "x"});
+    ASSERT_EQ(wait_lines(dir / "out.txt", 1).size(), 1u);
 
     // Special keys, then fast typing of every printable character.
     tool({"xdotool", "key", "F1", "shift+F10", "F10", "shift+F1", "Tab", "shift+Tab", "Return", "KP_Enter",
           "BackSpace", "Delete", "KP_Delete", "Home", "Up", "Prior", "Left", "Right", "End", "Down", "Next",
           "Insert"});
-    std::vector<int> want = {315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
+    std::vector<int> want = {120, 315, 349, 324, 340, 9, 271, 13, 13, 8, 127, 339, 327, 328, 329, 331, 333, 335,
                              336, 337, 338};
-    std::string keys = "F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
+    std::string keys = "x F1 S-F10 F10 S-F1 Tab S-Tab Enter Enter BS Del KP-Del Home Up PgUp Left Right End "
                        "Down PgDn Ins";
     std::string typed;
     for (int round = 0; round < 3; ++round)
@@ -184,22 +188,37 @@ TEST(Window, KeysAndPictureUnderXvfb)
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(got[i], std::to_string(want[i])) << "key " << i;
 
-    // The window shows exactly what the memory driver draws after the same keys.
-    tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
-    auto mem = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho"), "Echo window", "Hello there"},
-                                {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", keys}, {"GRX_DUMP", dir / "d"},
-                                 {"GRX_DUMP_IMAGES", "1"}},
-                                dir.path);
-    ASSERT_EQ(mem.status, 3);
-    char last[32];
-    std::snprintf(last, sizeof last, "d/%04zu", want.size() + 1);
-    std::string dump = testsupport::read_file(dir / (std::string(last) + ".txt"));
+    // The window shows exactly what the memory driver draws after the same
+    // keys: its image of the next key read, as P6 of the given size. The last
+    // key's drawing is shown just after its code is printed: look a few times.
+    auto shows_as_memory_run = [&](const std::string &mem_keys, size_t reads, const char *header) {
+        auto mem = testsupport::run(testsupport::bin("keyecho"),
+                                    {testsupport::bin("keyecho"), "Echo window", "Hello there"},
+                                    {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", mem_keys}, {"GRX_DUMP", dir / "d"},
+                                     {"GRX_DUMP_IMAGES", "1"}},
+                                    dir.path);
+        EXPECT_EQ(mem.status, 3);
+        char name[32];
+        std::snprintf(name, sizeof name, "d/%04zu", reads);
+        tool({"/usr/bin/convert", dir / (std::string(name) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
+        std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
+        EXPECT_EQ(drawn.substr(0, std::strlen(header)), header);
+        for (int i = 0; i < 20 && shot != drawn; ++i) {
+            ::usleep(i ? 100000 : 0);
+            tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
+            shot = testsupport::read_file(dir / "shot.ppm");
+        }
+        EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
+        return testsupport::read_file(dir / (std::string(name) + ".txt"));
+    };
+    std::string dump = shows_as_memory_run(keys, want.size() + 1, "P6\n640 476\n255\n");
     EXPECT_NE(dump.find("\n  key 126   "), std::string::npos);
     EXPECT_NE(dump.find("\n  Hello there "), std::string::npos);
-    tool({"/usr/bin/convert", dir / (std::string(last) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
-    std::string shot = testsupport::read_file(dir / "shot.ppm"), drawn = testsupport::read_file(dir / "mem.ppm");
-    EXPECT_EQ(shot.substr(0, 15), "P6\n640 476\n255\n");
-    EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
+
+    // A rebuilt window takes its new size and shows the new drawing.
+    tool({"xdotool", "key", "F9"});
+    ASSERT_EQ(wait_lines(dir / "out.txt", want.size() + 1).size(), want.size() + 1);
+    shows_as_memory_run(keys + " F9", want.size() + 2, "P6\n800 560\n255\n");
 
     // Title on the window and on its icon.
     std::string props = tool({"xprop", "-id", id, "WM_NAME", "WM_ICON_NAME"});
