@@ -117,7 +117,10 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
     EXPECT_EQ(d.at(7, 10, 61), std::string(61, ' '));
     EXPECT_EQ(d.at(10, 10, 61), std::string(61, ' '));
 
+    // A folder that takes the temporary name in the working folder: the
+    // window's rewrite must not use that place.
     testsupport::TempDir dir2;
+    testsupport::make_dirs(dir2 / "work/TARNOVEK.TMP/x");
     run = run_panels(dir2, "write", "v4.1.ali", alignment, "Enter");
     EXPECT_EQ(run.res.status, 3) << run.res.err;
     EXPECT_EQ(run.res.out, "read 0 spec 3 nuc 4\nstat 1 1\nwritten\n");
@@ -128,5 +131,5 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
               "#RNA 18S\n#Eukaryota, V4\n>Homo sapiens\nAC-\n>Mus\nA-G\n>Gallus\nTC-\n");
     EXPECT_EQ(testsupport::read_file(dir2 / "seq/v4.1.bak"), alignment);
     EXPECT_FALSE(testsupport::exists(dir2 / "seq/TARNOVEK.TMP"));
-    EXPECT_FALSE(testsupport::exists(dir2 / "work/TARNOVEK.TMP"));
+    EXPECT_TRUE(testsupport::exists(dir2 / "work/TARNOVEK.TMP/x"));
 }
