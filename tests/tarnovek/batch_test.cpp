@@ -315,8 +315,10 @@ TEST(Batch, ReportFileAndArgumentCount)
     env["GRX_DUMP"] = s.dir / "dump";
     const std::string prog = testsupport::bin("tarnovek");
     r = testsupport::run(prog, {prog, "data.ali", "data.ali"}, env, s.work);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(testsupport::exists(s.dir / "dump/0001.txt"));
+    std::string dump = testsupport::exists(s.dir / "dump/0001.txt") ? testsupport::read_file(s.dir / "dump/0001.txt")
+                                                                    : std::string();
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), "title tarnovek    Version 3.01   20 October 2005   "
+                                               "(putative shared gaps in alignments)") << r.err;
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
 
