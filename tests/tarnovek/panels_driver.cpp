@@ -37,7 +37,7 @@ int main(int argc, char **argv)
 
     std::snprintf(file_ALI, sizeof file_ALI, "%s", argv[2]);
     int r = read_File_ALI(0);
-    std::printf("read %d spec %d nuc %d\n", r, nb_spec, nb_nuc);
+    std::printf("read %d sequences %d columns %d\n", r, nb_spec, nb_nuc);
     if (r == 0 && cmd != "read") {
         compute_stat_position(0);
         std::printf("stat %d %d\n", nb_delcom, nb_delrich);

@@ -54,8 +54,8 @@ TEST(Panels, SummaryConfirmedOrCancelled)
         size_t summaries; // dumps that show the summary
     };
     const Case cases[] = {
-        {"Enter confirms", "Enter", "read 0 spec 3 nuc 4\n", 1},
-        {"other keys are ignored, Escape cancels", "x F1 Esc", "read -1 spec 3 nuc 4\n", 3},
+        {"Enter confirms", "Enter", "read 0 sequences 3 columns 4\n", 1},
+        {"other keys are ignored, Escape cancels", "x F1 Esc", "read -1 sequences 3 columns 4\n", 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,7 +90,7 @@ TEST(Panels, RefusalShowsTheWarningOverAClearedSummaryArea)
     testsupport::TempDir dir;
     PanelRun run = run_panels(dir, "read", "bad.ali", "#m\n#d\n>a\nACGT", "Enter");
     EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "read -1 spec 0 nuc 0\n");
+    EXPECT_EQ(run.res.out, "read -1 sequences 0 columns 0\n");
     ASSERT_EQ(run.dumps.size(), 2u);
     const Dump &d = run.dumps[0];
     EXPECT_EQ(dialogs::touched(d), (Rect{8, 4, 14, 77}));
@@ -105,7 +105,7 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
     testsupport::TempDir dir;
     PanelRun run = run_panels(dir, "stat", "v4.ali", alignment, "Enter");
     EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "read 0 spec 3 nuc 4\nstat 1 1\n");
+    EXPECT_EQ(run.res.out, "read 0 sequences 3 columns 4\nstat 1 1\n");
     ASSERT_EQ(run.dumps.size(), 2u);
     const Dump &d = run.dumps[1];
     const std::string shared = "There are 1 gaps shared by all the species ";
@@ -123,7 +123,7 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
     testsupport::make_dirs(dir2 / "work/TARNOVEK.TMP/x");
     run = run_panels(dir2, "write", "v4.1.ali", alignment, "Enter");
     EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "read 0 spec 3 nuc 4\nstat 1 1\nwritten\n");
+    EXPECT_EQ(run.res.out, "read 0 sequences 3 columns 4\nstat 1 1\nwritten\n");
     ASSERT_EQ(run.dumps.size(), 2u);
     EXPECT_EQ(run.dumps[1].at(9, 32, 12), "NOW WRITING ");
     EXPECT_EQ(run.dumps[1].fg_at(9, 32, 1), "e");
