@@ -108,7 +108,10 @@ void rremove(const char *path)
 
 void rrename(const char *old_path, const char *new_path)
 {
-    if (file_exists(new_path))
+    // A link of that name counts as a file, even one that leads nowhere:
+    // creating the copy through it would write somewhere else.
+    struct stat st;
+    if (::lstat(new_path, &st) == 0)
         erreur_fatale(std::string("Problem in changing name from ") + old_path + " to " + new_path + " (" +
                       new_path + " already exists)");
     FILE *in = ffopen(old_path, "r");

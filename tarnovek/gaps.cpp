@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace narv;
@@ -173,6 +174,8 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
 {
     ali_stream in;
     ali_open(in, ali.c_str());
+    // A new file, never one reached through a link left under that name.
+    rremove(tmp.c_str());
     tmp_writer w{ffopen(tmp.c_str(), "w"), tmp, ali, std::vector<char>(WRITE_BLOCK), 0};
     const char *p;
     size_t n;
@@ -214,6 +217,14 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
     }
 }
 
+// True when both paths lead to one file (a link, or two spellings of a path).
+static bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 void write_file_ALI(int mode)
 {
     std::string dir = mode == -1 ? std::string() : std::string(dir_SEQ);
@@ -224,6 +235,10 @@ void write_file_ALI(int mode)
     if (bak == ali || tmp == ali)
         erreur_fatale("The file " + ali + " cannot be rewritten: its backup or temporary file would have the "
                       "same name; nothing has been changed");
+    // Writing the temporary file would empty the alignment before it is copied.
+    if (same_file(tmp, ali))
+        erreur_fatale("The file " + ali + " cannot be rewritten: " + tmp + " is the same file; nothing has "
+                      "been changed");
 
     // A cap on file sizes must give a failed write, which is reported, not a
     // silent end of the process.

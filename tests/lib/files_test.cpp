@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace narv;
@@ -96,6 +97,14 @@ TEST(FileWrappers, RemoveAndRename)
                 "Problem in changing name from " + a + " to " + b + " \\(" + b + " already exists\\)");
     EXPECT_EQ(testsupport::read_file(a), "A");
     EXPECT_EQ(testsupport::read_file(b), "B");
+
+    // A link that leads nowhere is a name taken too: nothing is written through it.
+    std::string link = d / "link", target = d / "target";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EXIT(rrename(a.c_str(), link.c_str()), ::testing::ExitedWithCode(1),
+                "Problem in changing name from " + a + " to " + link + " \\(" + link + " already exists\\)");
+    EXPECT_FALSE(testsupport::exists(target));
+    EXPECT_EQ(testsupport::read_file(a), "A");
 }
 
 TEST(FileWrappers, RenameCopiesLargeFilesWhole)

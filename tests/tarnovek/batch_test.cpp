@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <unistd.h>
 
 using testsupport::TempDir;
 
@@ -259,4 +260,74 @@ TEST(Batch, FailedWritesLoseNothing)
             EXPECT_EQ(s.get("TARNOVEK.TMP"), after);
         }
     }
+}
+
+// A link named like the temporary file: writing through it would empty the
+// alignment (refused before any file is touched) or another file (the link
+// goes, the file it leads to stays as it was).
+TEST(Batch, TemporaryNameTakenByALink)
+{
+    struct Case {
+        const char *what;
+        std::string target; // what TARNOVEK.TMP leads to
+        int status;
+        std::string err_tail, ali;
+        Names files;
+    };
+    const std::string summary = "There are 3 sequences containing 7 characters in the file data.ali\n"
+                                "There are 1 gaps shared by all the species\n";
+    const Case cases[] = {
+        {"a link to the alignment", "data.ali", 1,
+         "The program has encountered the following FATAL ERROR :\n\nThe file data.ali cannot be rewritten: "
+         "TARNOVEK.TMP is the same file; nothing has been changed\n\n\n",
+         alignment, {"TARNOVEK.TMP", "data.ali", "keep.txt", "tarnovek.out"}},
+        {"a link to another file", "keep.txt", 0, "", rewritten, {"data.ali", "data.bak", "keep.txt", "tarnovek.out"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.put("data.ali", alignment);
+        s.put("keep.txt", "kept\n");
+        ASSERT_EQ(::symlink(c.target.c_str(), s.at("TARNOVEK.TMP").c_str()), 0);
+        testsupport::RunResult r = s.run("data");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, summary + c.err_tail);
+        EXPECT_EQ(s.get("data.ali"), c.ali);
+        EXPECT_EQ(s.get("keep.txt"), "kept\n");
+        EXPECT_EQ(s.files(), c.files);
+    }
+}
+
+// The report file is emptied by every run and must be creatable; with two or
+// more arguments the window opens and the arguments are ignored.
+TEST(Batch, ReportFileAndArgumentCount)
+{
+    Scratch s;
+    s.put("data.ali", alignment);
+    s.put("tarnovek.out", "an old report\n");
+    testsupport::RunResult r = s.run("missing");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(s.get("tarnovek.out"), "");
+
+    std::map<std::string, std::string> env = s.env;
+    env["GRX_DRIVER"] = "memory";
+    env["GRX_KEYS"] = "Enter";
+    env["GRX_DUMP"] = s.dir / "dump";
+    const std::string prog = testsupport::bin("tarnovek");
+    r = testsupport::run(prog, {prog, "data.ali", "data.ali"}, env, s.work);
+    std::string dump = testsupport::exists(s.dir / "dump/0001.txt") ? testsupport::read_file(s.dir / "dump/0001.txt")
+                                                                    : std::string();
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), "title tarnovek    Version 3.01   20 October 2005   "
+                                               "(putative shared gaps in alignments)") << r.err;
+    EXPECT_EQ(s.get("data.ali"), alignment);
+    EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
+
+    ::unlink(s.at("tarnovek.out").c_str());
+    testsupport::make_dirs(s.at("tarnovek.out"));
+    r = s.run("data");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
+                     "Problem in opening file tarnovek.out\n\n\n");
+    EXPECT_EQ(s.get("data.ali"), alignment);
+    EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
 }
