@@ -336,8 +336,8 @@ void analyse_file_tre()
         int n = 0, key;
         do
             key = input_int(&n, 0, 10000, 2, 31);
-        while (key != 13 && key != 27);
-        if (key == 13)
+        while (key != KEY_ENTER && key != KEY_ESC);
+        if (key == KEY_ENTER)
             analyse_file_single(n);
         break;
     }

@@ -77,16 +77,16 @@ int _choice_option(int row, int initial, int count, const char *items, int width
         int key = GrKeyRead();
         int step = 0, times = 1;
         switch (key) {
-        case 328: step = -1; break;
-        case 336: step = 1; break;
-        case 329: step = -1; times = 5; break;
-        case 337: step = 1; times = 5; break;
-        case 13:
+        case KEY_UP: step = -1; break;
+        case KEY_DOWN: step = 1; break;
+        case KEY_PGUP: step = -1; times = 5; break;
+        case KEY_PGDN: step = 1; times = 5; break;
+        case KEY_ENTER:
             if (count <= 0)
                 break; // nothing to choose
             _clearscreen(1);
             return current;
-        case 27:
+        case KEY_ESC:
             _clearscreen(1);
             return -1;
         default: break;
@@ -131,15 +131,15 @@ int confirme(const char *question, int row)
         case 'n':
             _clearscreen(1);
             return 1;
-        case 13:
+        case KEY_ENTER:
             _clearscreen(1);
             return current;
-        case 27:
+        case KEY_ESC:
             _clearscreen(1);
             return -1;
-        case 8:
-        case 331:
-        case 333:
+        case KEY_BS:
+        case KEY_LEFT:
+        case KEY_RIGHT:
             color_case_confirme(current, 0, column);
             current = !current;
             break;
@@ -167,9 +167,9 @@ int confirme_ecrase_file(const char *path, int row)
     out_at(4, 3, 11, "ENTER:Confirm     ESCAPE:Cancel");
     for (;;) {
         int key = GrKeyRead();
-        if (key == 13 || key == 27) {
+        if (key == KEY_ENTER || key == KEY_ESC) {
             _clearscreen(1);
-            return key == 13 ? 0 : -1;
+            return key == KEY_ENTER ? 0 : -1;
         }
     }
 }

@@ -48,25 +48,25 @@ static int edit_keys(FieldKind kind, std::string &text, size_t max_length, size_
         int key = GrKeyRead();
         _clean_cursor();
         switch (key) {
-        case 8: // Backspace
+        case KEY_BS: // Backspace
             if (*pos > 0) {
                 text.erase(--*pos, 1);
                 draw_at(row, col + static_cast<int>(*pos), text.substr(*pos) + " ");
             }
             break;
-        case 127: // Delete
+        case KEY_DEL: // Delete
             if (*pos < text.size()) {
                 text.erase(*pos, 1);
                 draw_at(row, col + static_cast<int>(*pos), text.substr(*pos) + " ");
             }
             break;
-        case 327: *pos = 0; break;
-        case 335: *pos = text.size(); break;
-        case 331:
+        case KEY_HOME: *pos = 0; break;
+        case KEY_END: *pos = text.size(); break;
+        case KEY_LEFT:
             if (*pos > 0)
                 --*pos;
             break;
-        case 333:
+        case KEY_RIGHT:
             if (*pos < text.size())
                 ++*pos;
             break;
@@ -84,14 +84,14 @@ static int edit_keys(FieldKind kind, std::string &text, size_t max_length, size_
 
 static bool ends_text(int key)
 {
-    return key == 13 || key == 27 || key == 9 || key == 271 || key == 328 || key == 336 ||
-           (key >= 315 && key <= 324) || (key >= 340 && key <= 349);
+    return key == KEY_ENTER || key == KEY_ESC || key == KEY_TAB || key == KEY_STAB || key == KEY_UP || key == KEY_DOWN ||
+           (key >= KEY_F1 && key <= KEY_F10) || (key >= KEY_SF1 && key <= KEY_SF10);
 }
 
 // Keys that end a numeric field once its entry passes the check.
 static bool ends_checked(int key)
 {
-    return key == 13 || key == 328 || key == 336 || (key >= 315 && key <= 323);
+    return key == KEY_ENTER || key == KEY_UP || key == KEY_DOWN || (key >= KEY_F1 && key <= KEY_F9);
 }
 
 int input_texte(char *text, int max_length, int row, int col)
@@ -125,7 +125,7 @@ static int input_number(FieldKind kind, const std::string &start, int *ivalue, i
     int key;
     for (;;) {
         key = edit_keys(kind, entry_text, 0, &pos, row, col);
-        if (key == 27)
+        if (key == KEY_ESC)
             break;
         if (ends_checked(key)) {
             int check = kind == FIELD_INT ? verif_int(ivalue, imin, imax) : verif_float(fvalue, fmin, fmax);

@@ -43,7 +43,7 @@ static int read_name(std::string &name, int p)
     int key;
     do
         key = input_texte(field.data(), FIELD_LENGTH, 2, p);
-    while (key != 13 && key != 27);
+    while (key != KEY_ENTER && key != KEY_ESC);
     name = field.data();
     return key;
 }
@@ -59,7 +59,7 @@ int saisir_nom_fichier(const char *prompt, char *name, const char *extension, co
         int key = read_name(current, p);
         _clearscreen(1);
         std::memcpy(name, current.c_str(), current.size() + 1);
-        if (key == 27)
+        if (key == KEY_ESC)
             return -1;
         if (current.empty()) {
             affich_avert("You must give a file name", row);

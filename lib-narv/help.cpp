@@ -48,8 +48,8 @@ void _aide(const char *name, int top, int left, int bottom, int right)
     int page = 0;
     for (;;) {
         switch (_affich_page_aide(name, page)) {
-        case 321: page--; break;
-        case 322: page++; break;
+        case KEY_F7: page--; break;
+        case KEY_F8: page++; break;
         default:
             _settextwindow(top, left, top + nb_line_page + 3, right);
             return;
@@ -88,7 +88,7 @@ int _affich_page_aide(const char *name, int page)
     _outtext(bar);
     for (;;) {
         int key = GrKeyRead();
-        if (key == 27 || (key == 321 && !first_page) || (key == 322 && !last_page))
+        if (key == KEY_ESC || (key == KEY_F7 && !first_page) || (key == KEY_F8 && !last_page))
             return key;
     }
 }

@@ -77,12 +77,12 @@ void choice_autre_exe(int row, const char *names, int count)
         int key = GrKeyRead();
         int step = 0, times = 1;
         switch (key) {
-        case 328: step = -1; break;
-        case 336: step = 1; break;
-        case 329: step = -1; times = 5; break;
-        case 337: step = 1; times = 5; break;
-        case 27: done = true; break;
-        case 13: {
+        case KEY_UP: step = -1; break;
+        case KEY_DOWN: step = 1; break;
+        case KEY_PGUP: step = -1; times = 5; break;
+        case KEY_PGDN: step = 1; times = 5; break;
+        case KEY_ESC: done = true; break;
+        case KEY_ENTER: {
             if (count <= 0)
                 break;
             const char *slot = names + current * SLOT;

@@ -15,6 +15,17 @@
 
 namespace narv {
 
+// ---- key codes returned by GrKeyRead and compared by every screen ----
+
+constexpr int KEY_BS = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_DEL = 127;
+constexpr int KEY_STAB = 271;                 // Shift+Tab
+constexpr int KEY_F1 = 315, KEY_F2 = 316, KEY_F3 = 317, KEY_F4 = 318, KEY_F5 = 319;
+constexpr int KEY_F6 = 320, KEY_F7 = 321, KEY_F8 = 322, KEY_F9 = 323, KEY_F10 = 324;
+constexpr int KEY_HOME = 327, KEY_UP = 328, KEY_PGUP = 329, KEY_LEFT = 331;
+constexpr int KEY_RIGHT = 333, KEY_END = 335, KEY_DOWN = 336, KEY_PGDN = 337;
+constexpr int KEY_KPDEL = 339;                // keypad Delete: no screen uses it
+constexpr int KEY_SF1 = 340, KEY_SF10 = 349;  // Shift+F1 .. Shift+F10
+
 // ---- files.cpp: environment, directories, fatal errors, file utilities ----
 
 constexpr int DIR_MAX = 89;   // longest directory prefix accepted

@@ -33,7 +33,7 @@ static int read_number(int top, const char *label, int *value, int min, int max)
     int key;
     do
         key = input_int(value, min, max, 2, 35);
-    while (key != 13 && key != 27);
+    while (key != KEY_ENTER && key != KEY_ESC);
     _clearscreen(1);
     return key;
 }
@@ -84,7 +84,7 @@ void choice_option_window(const char *title)
         switch (item) {
         case 0: {
             int lines = _nb_line;
-            if (read_number(14, "Number of lines (20-200) =", &lines, 20, 200) == 13) {
+            if (read_number(14, "Number of lines (20-200) =", &lines, 20, 200) == KEY_ENTER) {
                 _nb_line = lines;
                 open_window(title);
             }
@@ -92,7 +92,7 @@ void choice_option_window(const char *title)
         }
         case 1: {
             int cols = _nb_col;
-            if (read_number(1, "Number of columns (80-160) =", &cols, 80, 160) == 13) {
+            if (read_number(1, "Number of columns (80-160) =", &cols, 80, 160) == KEY_ENTER) {
                 _nb_col = cols / 10 * 10;
                 open_window(title);
             }

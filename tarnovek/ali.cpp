@@ -33,8 +33,6 @@ char caractere[30];
 int nb_char;
 std::string ligne;
 
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESCAPE = 27;
 constexpr size_t READ_BLOCK = 1 << 18;
 
 static const char alphabet_prot[] = "*ACDEFGHIKLMNPQRSTVWY X?-";
@@ -308,7 +306,7 @@ static int affich_summary()
     _outtext("ENTER:Confirm     ESCAPE:Cancel");
     for (;;) {
         switch (GrKeyRead()) {
-        case KEY_ESCAPE:
+        case KEY_ESC:
             return -1;
         case KEY_ENTER:
             affich_panel(28, 52, "WORK IN PROGRESS");
