@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Screen benchmark: full redraw of the largest text screen (160 x 200 cells)
-# and its present in a real window on a private Xvfb, in milliseconds, plus
-# the same drawing in memory, and how long a burst of typed keys takes to
+# Screen benchmark: redraws of the largest text screen (160 x 200 cells) and
+# their present in a real window on a private Xvfb, in milliseconds (with new
+# content, with the same content, and for one changed panel; also zoomed),
+# plus the same drawing in memory, and how long a burst of typed keys takes to
 # arrive (and whether any is lost).
 #   bench/screen.sh [build-dir]      (default build/, built if needed)
 set -euo pipefail
@@ -27,13 +28,27 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
 
-echo "== full redraw and present (mean of 20 rounds)"
-for driver in memory sdl; do
-  for cell in "0 8 14" "0 8 16" "1 16 25"; do
-    GRX_DRIVER=$driver "$bin/screen_bench" $cell 200 160 20
+echo "== redraw and present (mean of 20 rounds): new = every cell with new content,"
+echo "   same = every cell with the same content, panel = a 60x20 block with new content"
+for cell in "0 8 14" "0 8 16" "1 16 25"; do
+  GRX_DRIVER=memory "$bin/screen_bench" $cell 200 160 20 new
+done
+for cell in "0 8 14" "0 8 16" "1 16 25"; do
+  for mode in new same panel; do
+    GRX_DRIVER=sdl "$bin/screen_bench" $cell 200 160 20 $mode
   done
 done
-GRX_DRIVER=sdl "$bin/screen_bench" 0 8 14 34 80 20
+for mode in new same panel; do
+  GRX_DRIVER=sdl "$bin/screen_bench" 0 8 14 34 80 20 $mode
+done
+for zoom in 2 3; do
+  for mode in new same panel; do
+    GRX_DRIVER=sdl GRX_SCALE=$zoom "$bin/screen_bench" 0 8 14 34 80 20 $mode
+  done
+done
+for mode in new same panel; do
+  GRX_DRIVER=sdl GRX_SCALE=2 "$bin/screen_bench" 0 8 14 100 160 20 $mode
+done
 
 echo "== typing burst"
 n=2000
