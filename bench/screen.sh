@@ -28,7 +28,7 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
 
-echo "== redraw and present (mean of 20 rounds): new = every cell with new content,"
+echo "== redraw and present (mean and fastest of 20 rounds): new = every cell with new content,"
 echo "   same = every cell with the same content, panel = a 60x20 block with new content"
 for cell in "0 8 14" "0 8 16" "1 16 25"; do
   GRX_DRIVER=memory "$bin/screen_bench" $cell 200 160 20 new

@@ -5,7 +5,8 @@
 //   same   every cell, the same characters and colours each round
 //   panel  a block of 60 columns by 20 rows in the middle, new each round
 // The screen is drawn and shown once before the timed rounds. Prints the mean
-// milliseconds of drawing, of showing, and of both.
+// milliseconds of drawing, of showing, and of both, and the fastest round
+// (the least disturbed by other programs on the machine).
 #include "narv.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ int main(int argc, char **argv)
     int prows = std::min(20, _nb_line), pcols = std::min(60, _nb_col);
     int pr = (_nb_line - prows) / 2 + 1, pc = (_nb_col - pcols) / 2 + 1;
     using clock = std::chrono::steady_clock;
-    double draw_ms = 0, show_ms = 0;
+    double draw_ms = 0, show_ms = 0, best_ms = 0;
     for (int k = 1; k <= rounds; ++k) {
         auto t0 = clock::now();
         if (std::strcmp(mode, "panel") == 0)
@@ -67,11 +68,14 @@ int main(int argc, char **argv)
         auto t2 = clock::now();
         draw_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
         show_ms += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        double ms = std::chrono::duration<double, std::milli>(t2 - t0).count();
+        if (k == 1 || ms < best_ms)
+            best_ms = ms;
     }
     const char *scale = std::getenv("GRX_SCALE");
-    std::printf("%s %dx%d cells of %dx%d (%dx%d pixels%s%s), %s: draw %.2f ms, show %.2f ms, total %.2f ms\n",
+    std::printf("%s %dx%d cells of %dx%d (%dx%d pixels%s%s), %s: draw %.2f ms, show %.2f ms, total %.2f ms, best %.2f ms\n",
                 grx_driver_name(), _nb_col, _nb_line, _gr_size_y, _gr_size_x, GrScreenX(), GrScreenY(),
                 scale && *scale ? ", zoom " : "", scale && *scale ? scale : "", mode, draw_ms / rounds,
-                show_ms / rounds, (draw_ms + show_ms) / rounds);
+                show_ms / rounds, (draw_ms + show_ms) / rounds, best_ms);
     return 0;
 }

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <deque>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's start-up leaves a buffer of the D-Bus library that is never freed;
 // it is not ours, so the leak checker of sanitizer builds skips it.
@@ -144,9 +148,60 @@ static int last_difference(const uint8_t *a, const uint8_t *b, int n)
     return i;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRX_SHUFFLE 1
+// The 4-byte pixels of in[0 .. n) (16 at a time; returns how many were done),
+// each written zoom times (1 or 2). Each byte of the 16 colours is a table of
+// 16 bytes that one byte shuffle looks up for 16 indices at once; the four
+// looked-up byte planes are then interleaved into pixels.
+__attribute__((target("ssse3"))) static int expand32_shuffle(uint32_t *out, const uint8_t *in, int n,
+                                                              const uint32_t *colour, int zoom)
+{
+    alignas(16) uint8_t plane[4][16];
+    for (int c = 0; c < 16; ++c)
+        for (int b = 0; b < 4; ++b)
+            plane[b][c] = static_cast<uint8_t>(colour[c] >> (8 * b));
+    const __m128i t0 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[0]));
+    const __m128i t1 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[1]));
+    const __m128i t2 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[2]));
+    const __m128i t3 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[3]));
+    const __m128i low4 = _mm_set1_epi8(15);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), low4);
+        __m128i b0 = _mm_shuffle_epi8(t0, x), b1 = _mm_shuffle_epi8(t1, x);
+        __m128i b2 = _mm_shuffle_epi8(t2, x), b3 = _mm_shuffle_epi8(t3, x);
+        __m128i lo01 = _mm_unpacklo_epi8(b0, b1), hi01 = _mm_unpackhi_epi8(b0, b1);
+        __m128i lo23 = _mm_unpacklo_epi8(b2, b3), hi23 = _mm_unpackhi_epi8(b2, b3);
+        __m128i p[4] = {_mm_unpacklo_epi16(lo01, lo23), _mm_unpackhi_epi16(lo01, lo23),
+                        _mm_unpacklo_epi16(hi01, hi23), _mm_unpackhi_epi16(hi01, hi23)};
+        __m128i *o = reinterpret_cast<__m128i *>(out + static_cast<size_t>(i) * zoom);
+        if (zoom == 1) {
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_si128(o + q, p[q]);
+        } else {
+            for (int q = 0; q < 4; ++q) {
+                _mm_storeu_si128(o + 2 * q, _mm_unpacklo_epi32(p[q], p[q]));
+                _mm_storeu_si128(o + 2 * q + 1, _mm_unpackhi_epi32(p[q], p[q]));
+            }
+        }
+    }
+    return i;
+}
+#endif
+
 // Writes the n palette indices in[] as n * scale pixels of 4 bytes.
 static void expand32(uint32_t *out, const uint8_t *in, int n, const uint32_t *colour)
 {
+    int done = 0;
+#ifdef GRX_SHUFFLE
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle && scale <= 2)
+        done = expand32_shuffle(out, in, n, colour, scale);
+    out += static_cast<size_t>(done) * scale;
+    in += done;
+    n -= done;
+#endif
     switch (scale) {
     case 1:
         for (int i = 0; i < n; ++i)
@@ -307,6 +362,7 @@ static void present(bool whole)
     std::vector<SDL_Rect> rects;
     if (screen.dirty_x1 < screen.dirty_x2)
         update_surface(surf, screen.dirty_x1, screen.dirty_y1, screen.dirty_x2, screen.dirty_y2, rects);
+
     screen.dirty_x2 = 0;
     shown_valid = true;
     if (whole)
