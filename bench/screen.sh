@@ -11,7 +11,7 @@ build=${1:-build}
 scripts/deps >/dev/null
 [ -x "$build/bin/screen_bench" ] || { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build "$build" -j2 --target screen_bench keyecho >/dev/null; }
-bin=$build/bin
+bin=$(cd "$build/bin" && pwd)
 work=$(mktemp -d)
 xpid=
 cleanup() {
@@ -53,9 +53,10 @@ done
 echo "== typing burst"
 n=2000
 text=$(for i in $(seq $((n / 20))); do printf 'The quick fox.%05d~' "$i"; done)
-(cd "$work" && GRX_DRIVER=sdl "$OLDPWD/$bin/keyecho" "Typing bench" >"$work/keys.out" 2>"$work/keys.err") &
+(cd "$work" && GRX_DRIVER=sdl "$bin/keyecho" "Typing bench" >"$work/keys.out" 2>"$work/keys.err") &
 kpid=$!
-id=$(xdotool search --sync --name '^Typing bench$' | head -1)
+id=$(timeout 30 xdotool search --sync --name '^Typing bench$' | head -1) || true
+[ -n "$id" ] || { echo "the typing window did not appear: $(cat "$work/keys.err")" >&2; exit 1; }
 xdotool windowfocus --sync "$id"
 start=$(date +%s.%N)
 xdotool type --delay 0 "$text"
