@@ -60,6 +60,7 @@ id=$(timeout 30 xdotool search --sync --name '^Typing bench$' | head -1) || true
 xdotool windowfocus --sync "$id"
 start=$(date +%s.%N)
 xdotool type --delay 0 "$text"
+sent=$(date +%s.%N)
 for _ in $(seq 600); do [ "$(wc -l <"$work/keys.out")" -ge $n ] && break; sleep 0.02; done
 end=$(date +%s.%N)
 got=$(wc -l <"$work/keys.out")
@@ -67,5 +68,8 @@ want=$(printf '%s' "$text" | od -An -tu1 -v | tr -s ' ' '\n' | sed '/^$/d')
 same=$([ "$(cat "$work/keys.out")" = "$want" ] && echo yes || echo no)
 xdotool key Escape
 wait "$kpid" || true
-awk -v n=$n -v got="$got" -v same="$same" -v s="$start" -v e="$end" 'BEGIN {
-  printf "typed %d keys with xdotool: %d arrived, in order and unchanged: %s, %.0f ms in all\n", n, got, same, (e - s) * 1000 }'
+# xdotool's own pace (and the machine's) sets the time in all; the program's
+# part is how long after the last key was sent it was read.
+awk -v n=$n -v got="$got" -v same="$same" -v s="$start" -v t="$sent" -v e="$end" 'BEGIN {
+  printf "typed %d keys with xdotool in %.0f ms: %d arrived, in order and unchanged: %s, the last %.0f ms after it was sent\n",
+    n, (t - s) * 1000, got, same, (e - t) * 1000 }'
