@@ -93,8 +93,9 @@ void sdl_set_mode(int width, int height)
         SDL_SetWindowSize(window, width * scale, height * scale);
     }
     forget_shown();
-    // The first surface makes SDL replace the X window: do it before the
-    // title goes on, or the icon name would be lost with the old window.
+    // When the surface goes through a texture (SDL_FRAMEBUFFER_ACCELERATION
+    // set by the user), the first one makes SDL replace the X window: make it
+    // before the title goes on, or the icon name would be lost with the old window.
     if (!SDL_GetWindowSurface(window))
         no_window(SDL_GetError());
 }
