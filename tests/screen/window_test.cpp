@@ -228,6 +228,20 @@ TEST(Window, KeysAndPictureUnderXvfb)
     ASSERT_EQ(wait_lines(dir / "out.txt", want.size() + 1).size(), want.size() + 1);
     shows_as_memory_run("Echo window", keys + " F9", want.size() + 2, "P6\n800 560\n255\n", 1);
 
+    // A window laid over it and taken away: the uncovered part is shown again.
+    {
+        Background cover;
+        cover.start({testsupport::bin("keyecho"), "Cover"}, {"DISPLAY=" + x.display, "GRX_DRIVER=sdl"},
+                    dir / "cout.txt", dir / "cerr.txt");
+        std::string cid = tool({"xdotool", "search", "--sync", "--name", "^Cover$"});
+        cid = cid.substr(0, cid.find('\n'));
+        ASSERT_FALSE(cid.empty());
+        tool({"xdotool", "windowfocus", "--sync", cid, "key", "Escape"});
+        ASSERT_TRUE(cover.wait(10));
+        shows_as_memory_run("Echo window", keys + " F9", want.size() + 2, "P6\n800 560\n255\n", 1);
+        tool({"xdotool", "windowfocus", "--sync", id});
+    }
+
     // Title on the window and on its icon.
     std::string props = tool({"xprop", "-id", id, "WM_NAME", "WM_ICON_NAME"});
     EXPECT_NE(props.find("WM_NAME(STRING) = \"Echo window\""), std::string::npos) << props;
