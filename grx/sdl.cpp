@@ -1,7 +1,7 @@
 // sdl.cpp: the window driver. One SDL2 window on the X display shows the
 // framebuffer (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
-// only the part changed since it was last shown is copied to the window, and
-// only when no key is waiting to be read.
+// only the rows whose pixels changed since they were last shown are converted
+// and sent to the window, and only when no key is waiting to be read.
 // Keys come from SDL's text input (printable characters, whatever the layout)
 // and from key-down events (the special keys), turned into the PC key codes.
 #include "grx_private.h"
@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's start-up leaves a buffer of the D-Bus library that is never freed;
@@ -34,6 +38,21 @@ namespace grx {
 static SDL_Window *window;
 static int scale = 1;
 static std::deque<int> pending; // codes of keys already received, in order
+
+// What the window surface holds, as palette indices: the framebuffer with the
+// cursor over it, at the time of the last present. A present compares the
+// changed region with it and converts and sends only the rows that differ, so
+// a screen drawn again with the same content costs a comparison.
+static std::vector<uint8_t> shown;
+static bool shown_valid;           // false: the surface must be written whole
+static SDL_Surface *shown_surface; // the surface it describes
+static void *shown_pixels;
+static int shown_w, shown_h;
+
+static void forget_shown()
+{
+    shown_valid = false;
+}
 
 [[noreturn]] static void no_window(const char *why)
 {
@@ -59,6 +78,10 @@ void sdl_set_mode(int width, int height)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // Interrupt and termination end the program as usual.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window surface goes straight to X (through shared memory on a
+        // local display): by default SDL would send it through an OpenGL
+        // texture, which under a software renderer costs several times more.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             no_window(SDL_GetError());
         window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * scale,
@@ -69,8 +92,10 @@ void sdl_set_mode(int width, int height)
     } else {
         SDL_SetWindowSize(window, width * scale, height * scale);
     }
-    // The first surface makes SDL replace the X window: do it before the
-    // title goes on, or the icon name would be lost with the old window.
+    forget_shown();
+    // When the surface goes through a texture (SDL_FRAMEBUFFER_ACCELERATION
+    // set by the user), the first one makes SDL replace the X window: make it
+    // before the title goes on, or the icon name would be lost with the old window.
     if (!SDL_GetWindowSurface(window))
         no_window(SDL_GetError());
 }
@@ -92,82 +117,259 @@ void sdl_show_mouse()
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-// Copies the framebuffer region (x1, y1) .. (x2, y2), x2 and y2 excluded, with
-// the cursor over it, into the window surface at the zoom.
-static void copy_region(SDL_Surface *surf, int x1, int y1, int x2, int y2)
+// Index of the first byte where a and b differ (n when they are equal).
+static int first_difference(const uint8_t *a, const uint8_t *b, int n)
 {
-    uint32_t colour[256];
-    for (int i = 0; i < 256; ++i)
-        colour[i] = SDL_MapRGB(surf->format, ega_rgb[i & 15][0], ega_rgb[i & 15][1], ega_rgb[i & 15][2]);
-    const int bpp = surf->format->BytesPerPixel;
-    const GrCursor *k = screen.cursor;
-    int kx = k ? k->x - k->xhot : 0, ky = k ? k->y - k->yhot : 0;
-    std::vector<uint32_t> line(static_cast<size_t>(x2 - x1) * scale);
-    SDL_LockSurface(surf);
-    for (int y = y1; y < y2; ++y) {
-        const uint8_t *in = &screen.pix[static_cast<size_t>(y) * screen.width];
-        for (int x = x1; x < x2; ++x) {
-            uint32_t v = colour[in[x]];
-            for (int s = 0; s < scale; ++s)
-                line[static_cast<size_t>(x - x1) * scale + s] = v;
-        }
-        if (k && y >= ky && y < ky + k->height) {
-            for (int x = std::max(x1, kx); x < std::min(x2, kx + k->width); ++x) {
-                GrColor c = k->pixels[static_cast<size_t>(y - ky) * k->width + (x - kx)];
-                if (c >= 0)
-                    for (int s = 0; s < scale; ++s)
-                        line[static_cast<size_t>(x - x1) * scale + s] = colour[c & 255];
-            }
-        }
-        for (int s = 0; s < scale; ++s) {
-            int oy = y * scale + s;
-            if (oy >= surf->h)
-                break;
-            uint8_t *out = static_cast<uint8_t *>(surf->pixels) + static_cast<size_t>(oy) * surf->pitch;
-            int n = std::min(static_cast<int>(line.size()), surf->w - x1 * scale);
-            if (n <= 0)
-                break;
-            if (bpp == 4) {
-                std::memcpy(out + static_cast<size_t>(x1) * scale * 4, line.data(), static_cast<size_t>(n) * 4);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    uint8_t *p = out + static_cast<size_t>(x1 * scale + i) * bpp;
-                    uint32_t v = line[i];
-                    if (bpp == 2)
-                        std::memcpy(p, &v, 2);
-                    else if (bpp == 3) {
-                        p[0] = v & 0xff;
-                        p[1] = (v >> 8) & 0xff;
-                        p[2] = (v >> 16) & 0xff;
-                    } else
-                        *p = static_cast<uint8_t>(v);
-                }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, a + i, 8);
+        std::memcpy(&v, b + i, 8);
+        if (u != v)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// One past the last byte where a and b differ (0 when they are equal).
+static int last_difference(const uint8_t *a, const uint8_t *b, int n)
+{
+    int i = n;
+    for (; i >= 8; i -= 8) {
+        uint64_t u, v;
+        std::memcpy(&u, a + i - 8, 8);
+        std::memcpy(&v, b + i - 8, 8);
+        if (u != v)
+            break;
+    }
+    while (i > 0 && a[i - 1] == b[i - 1])
+        --i;
+    return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRX_SHUFFLE 1
+// The 4-byte pixels of in[0 .. n) (16 at a time; returns how many were done),
+// each written zoom times (1 or 2). Each byte of the 16 colours is a table of
+// 16 bytes that one byte shuffle looks up for 16 indices at once; the four
+// looked-up byte planes are then interleaved into pixels.
+__attribute__((target("ssse3"))) static int expand32_shuffle(uint32_t *out, const uint8_t *in, int n,
+                                                              const uint32_t *colour, int zoom)
+{
+    alignas(16) uint8_t plane[4][16];
+    for (int c = 0; c < 16; ++c)
+        for (int b = 0; b < 4; ++b)
+            plane[b][c] = static_cast<uint8_t>(colour[c] >> (8 * b));
+    const __m128i t0 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[0]));
+    const __m128i t1 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[1]));
+    const __m128i t2 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[2]));
+    const __m128i t3 = _mm_load_si128(reinterpret_cast<const __m128i *>(plane[3]));
+    const __m128i low4 = _mm_set1_epi8(15);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), low4);
+        __m128i b0 = _mm_shuffle_epi8(t0, x), b1 = _mm_shuffle_epi8(t1, x);
+        __m128i b2 = _mm_shuffle_epi8(t2, x), b3 = _mm_shuffle_epi8(t3, x);
+        __m128i lo01 = _mm_unpacklo_epi8(b0, b1), hi01 = _mm_unpackhi_epi8(b0, b1);
+        __m128i lo23 = _mm_unpacklo_epi8(b2, b3), hi23 = _mm_unpackhi_epi8(b2, b3);
+        __m128i p[4] = {_mm_unpacklo_epi16(lo01, lo23), _mm_unpackhi_epi16(lo01, lo23),
+                        _mm_unpacklo_epi16(hi01, hi23), _mm_unpackhi_epi16(hi01, hi23)};
+        __m128i *o = reinterpret_cast<__m128i *>(out + static_cast<size_t>(i) * zoom);
+        if (zoom == 1) {
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_si128(o + q, p[q]);
+        } else {
+            for (int q = 0; q < 4; ++q) {
+                _mm_storeu_si128(o + 2 * q, _mm_unpacklo_epi32(p[q], p[q]));
+                _mm_storeu_si128(o + 2 * q + 1, _mm_unpackhi_epi32(p[q], p[q]));
             }
         }
     }
+    return i;
+}
+#endif
+
+// Writes the n palette indices in[] as n * scale pixels of 4 bytes.
+static void expand32(uint32_t *out, const uint8_t *in, int n, const uint32_t *colour)
+{
+    int done = 0;
+#ifdef GRX_SHUFFLE
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle && scale <= 2)
+        done = expand32_shuffle(out, in, n, colour, scale);
+    out += static_cast<size_t>(done) * scale;
+    in += done;
+    n -= done;
+#endif
+    switch (scale) {
+    case 1:
+        for (int i = 0; i < n; ++i)
+            out[i] = colour[in[i] & 15];
+        break;
+    case 2:
+        for (int i = 0; i < n; ++i) {
+            uint32_t v = colour[in[i] & 15];
+            out[2 * i] = v;
+            out[2 * i + 1] = v;
+        }
+        break;
+    default:
+        for (int i = 0; i < n; ++i) {
+            uint32_t v = colour[in[i] & 15];
+            for (int s = 0; s < scale; ++s)
+                *out++ = v;
+        }
+        break;
+    }
+}
+
+// Writes the pixels of framebuffer row y, columns x1 .. x2 (x2 excluded), as
+// the palette indices src[x1 .. x2) into the surface at the zoom.
+static void put_row(SDL_Surface *surf, const uint32_t *colour, std::vector<uint32_t> &line, const uint8_t *src,
+                    int y, int x1, int x2)
+{
+    const int bpp = surf->format->BytesPerPixel;
+    const int want = (x2 - x1) * scale, room = surf->w - x1 * scale;
+    const int n = std::min(want, room);
+    if (n <= 0)
+        return;
+    uint8_t *base = static_cast<uint8_t *>(surf->pixels);
+    const size_t at = static_cast<size_t>(x1) * scale * bpp;
+    int oy = y * scale;
+    if (oy >= surf->h)
+        return;
+    uint8_t *first = base + static_cast<size_t>(oy) * surf->pitch + at;
+    if (bpp == 4 && n == want) {
+        expand32(reinterpret_cast<uint32_t *>(first), src + x1, x2 - x1, colour);
+    } else {
+        line.resize(static_cast<size_t>(want));
+        expand32(line.data(), src + x1, x2 - x1, colour);
+        for (int i = 0; i < n; ++i) {
+            uint8_t *p = first + static_cast<size_t>(i) * bpp;
+            uint32_t v = line[i];
+            if (bpp == 4 || bpp == 2)
+                std::memcpy(p, &v, bpp);
+            else if (bpp == 3) {
+                p[0] = v & 0xff;
+                p[1] = (v >> 8) & 0xff;
+                p[2] = (v >> 16) & 0xff;
+            } else
+                *p = static_cast<uint8_t>(v);
+        }
+    }
+    // The zoom repeats the row.
+    for (int s = 1; s < scale && oy + s < surf->h; ++s)
+        std::memcpy(base + static_cast<size_t>(oy + s) * surf->pitch + at, first, static_cast<size_t>(n) * bpp);
+}
+
+// Brings the surface up to date with the framebuffer region (x1, y1) .. (x2,
+// y2), x2 and y2 excluded, and the cursor; adds to rects the parts of the
+// window that changed (rows close together go in one rectangle).
+static void update_surface(SDL_Surface *surf, int x1, int y1, int x2, int y2, std::vector<SDL_Rect> &rects)
+{
+    uint32_t colour[16];
+    for (int i = 0; i < 16; ++i)
+        colour[i] = SDL_MapRGB(surf->format, ega_rgb[i][0], ega_rgb[i][1], ega_rgb[i][2]);
+    const GrCursor *k = screen.cursor;
+    const int kx = k ? k->x - k->xhot : 0, ky = k ? k->y - k->yhot : 0;
+    const int kx1 = k ? std::max(x1, kx) : 0, kx2 = k ? std::min(x2, kx + k->width) : 0;
+    std::vector<uint8_t> composed;
+    std::vector<uint32_t> line;
+    // The band of changed rows being gathered (none while band_x1 >= band_x2).
+    const int join_gap = 4, max_rects = 64;
+    int band_x1 = 0, band_x2 = 0, band_y1 = 0, band_y2 = 0;
+    auto close_band = [&]() {
+        if (band_x1 >= band_x2)
+            return;
+        SDL_Rect r = {band_x1 * scale, band_y1 * scale, (band_x2 - band_x1) * scale, (band_y2 - band_y1) * scale};
+        r.w = std::min(r.w, surf->w - r.x);
+        r.h = std::min(r.h, surf->h - r.y);
+        if (r.w > 0 && r.h > 0) {
+            if (static_cast<int>(rects.size()) < max_rects) {
+                rects.push_back(r);
+            } else {
+                SDL_Rect &last = rects.back();
+                int rx2 = std::max(last.x + last.w, r.x + r.w), ry2 = std::max(last.y + last.h, r.y + r.h);
+                last.x = std::min(last.x, r.x);
+                last.y = std::min(last.y, r.y);
+                last.w = rx2 - last.x;
+                last.h = ry2 - last.y;
+            }
+        }
+        band_x2 = band_x1;
+    };
+    SDL_LockSurface(surf);
+    for (int y = y1; y < y2; ++y) {
+        const uint8_t *src = &screen.pix[static_cast<size_t>(y) * screen.width];
+        if (k && y >= ky && y < ky + k->height && kx1 < kx2) {
+            composed.assign(src, src + screen.width);
+            for (int x = kx1; x < kx2; ++x) {
+                GrColor c = k->pixels[static_cast<size_t>(y - ky) * k->width + (x - kx)];
+                if (c >= 0)
+                    composed[x] = static_cast<uint8_t>(c & 255);
+            }
+            src = composed.data();
+        }
+        uint8_t *old = &shown[static_cast<size_t>(y) * screen.width];
+        int lo = x1, hi = x2;
+        if (shown_valid) {
+            if (std::memcmp(src + x1, old + x1, static_cast<size_t>(x2 - x1)) == 0)
+                continue;
+            lo = x1 + first_difference(src + x1, old + x1, x2 - x1);
+            hi = x1 + last_difference(src + x1, old + x1, x2 - x1);
+        }
+        std::memcpy(old + lo, src + lo, static_cast<size_t>(hi - lo));
+        put_row(surf, colour, line, src, y, lo, hi);
+        if (band_x1 < band_x2 && y - band_y2 <= join_gap) {
+            band_x1 = std::min(band_x1, lo);
+            band_x2 = std::max(band_x2, hi);
+            band_y2 = y + 1;
+        } else {
+            close_band();
+            band_x1 = lo;
+            band_x2 = hi;
+            band_y1 = y;
+            band_y2 = y + 1;
+        }
+    }
+    close_band();
     SDL_UnlockSurface(surf);
 }
 
-// Shows what changed since the last present (everything when whole is set).
+// Shows what changed since the last present; with whole set, sends the whole
+// surface to the window (after it was exposed).
 static void present(bool whole)
 {
     SDL_Surface *surf = SDL_GetWindowSurface(window);
     if (!surf)
         return;
-    if (whole) {
+    if (surf != shown_surface || surf->pixels != shown_pixels || surf->w != shown_w || surf->h != shown_h ||
+        shown.size() != static_cast<size_t>(screen.width) * screen.height) {
+        shown_surface = surf;
+        shown_pixels = surf->pixels;
+        shown_w = surf->w;
+        shown_h = surf->h;
+        shown.assign(static_cast<size_t>(screen.width) * screen.height, 0);
+        shown_valid = false;
+    }
+    if (!shown_valid) {
+        // A new surface holds nothing yet: write all of it.
         screen.dirty_x2 = 0;
         mark_dirty(0, 0, screen.width, screen.height);
+        whole = true;
     }
-    if (screen.dirty_x1 >= screen.dirty_x2)
-        return;
-    copy_region(surf, screen.dirty_x1, screen.dirty_y1, screen.dirty_x2, screen.dirty_y2);
-    SDL_Rect r = {screen.dirty_x1 * scale, screen.dirty_y1 * scale, (screen.dirty_x2 - screen.dirty_x1) * scale,
-                  (screen.dirty_y2 - screen.dirty_y1) * scale};
+    std::vector<SDL_Rect> rects;
+    if (screen.dirty_x1 < screen.dirty_x2)
+        update_surface(surf, screen.dirty_x1, screen.dirty_y1, screen.dirty_x2, screen.dirty_y2, rects);
+
+    screen.dirty_x2 = 0;
+    shown_valid = true;
     if (whole)
         SDL_UpdateWindowSurface(window);
-    else
-        SDL_UpdateWindowSurfaceRects(window, &r, 1);
-    screen.dirty_x2 = 0;
+    else if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
 struct KeyCode {
@@ -238,10 +440,14 @@ int sdl_read_key()
             case SDL_WINDOWEVENT_CLOSE:
                 // Every file is written when its operation runs: a close is a normal end.
                 std::exit(0);
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // SDL makes a new surface for the new size.
+                forget_shown();
+                present(true);
+                break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
                 present(true);
                 break;
             default:

@@ -76,7 +76,9 @@ struct Background {
     }
 };
 
-// A private X server on a display number it picks itself.
+// A private X server on a display number it picks itself, large enough for
+// the zoomed window after it grows (it keeps its top-left corner, and a
+// screenshot loses what lies off the screen).
 struct Xvfb {
     Background server;
     std::string display;
@@ -86,7 +88,7 @@ struct Xvfb {
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        server.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {},
+        server.start({"Xvfb", "-displayfd", "3", "-screen", "0", "2048x1536x24", "-nolisten", "tcp"}, {},
                      dir + "/xvfb.out", dir + "/xvfb.err", fds[1]);
         ::close(fds[1]);
         std::string number;
@@ -189,18 +191,24 @@ TEST(Window, KeysAndPictureUnderXvfb)
         EXPECT_EQ(got[i], std::to_string(want[i])) << "key " << i;
 
     // The window shows exactly what the memory driver draws after the same
-    // keys: its image of the next key read, as P6 of the given size. The last
-    // key's drawing is shown just after its code is printed: look a few times.
-    auto shows_as_memory_run = [&](const std::string &mem_keys, size_t reads, const char *header) {
-        auto mem = testsupport::run(testsupport::bin("keyecho"),
-                                    {testsupport::bin("keyecho"), "Echo window", "Hello there"},
+    // keys: its image of the next key read, as P6 of the given size (zoomed
+    // by pixel repetition). The last key's drawing is shown just after its
+    // code is printed: look a few times.
+    auto shows_as_memory_run = [&](const std::string &title, const std::string &mem_keys, size_t reads,
+                                   const char *header, int zoom) {
+        SCOPED_TRACE(title + " after " + std::to_string(reads - 1) + " keys");
+        std::vector<std::string> args = {testsupport::bin("keyecho"), title};
+        if (title == "Echo window")
+            args.push_back("Hello there");
+        auto mem = testsupport::run(testsupport::bin("keyecho"), args,
                                     {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", mem_keys}, {"GRX_DUMP", dir / "d"},
                                      {"GRX_DUMP_IMAGES", "1"}},
                                     dir.path);
         EXPECT_EQ(mem.status, 3);
         char name[32];
         std::snprintf(name, sizeof name, "d/%04zu", reads);
-        tool({"/usr/bin/convert", dir / (std::string(name) + ".bmp"), "-depth", "8", dir / "mem.ppm"});
+        tool({"/usr/bin/convert", dir / (std::string(name) + ".bmp"), "-sample", std::to_string(zoom * 100) + "%",
+              "-depth", "8", dir / "mem.ppm"});
         std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
         EXPECT_EQ(drawn.substr(0, std::strlen(header)), header);
         for (int i = 0; i < 20 && shot != drawn; ++i) {
@@ -211,14 +219,28 @@ TEST(Window, KeysAndPictureUnderXvfb)
         EXPECT_TRUE(shot == drawn) << "the window's picture differs from the memory driver's";
         return testsupport::read_file(dir / (std::string(name) + ".txt"));
     };
-    std::string dump = shows_as_memory_run(keys, want.size() + 1, "P6\n640 476\n255\n");
+    std::string dump = shows_as_memory_run("Echo window", keys, want.size() + 1, "P6\n640 476\n255\n", 1);
     EXPECT_NE(dump.find("\n  key 126   "), std::string::npos);
     EXPECT_NE(dump.find("\n  Hello there "), std::string::npos);
 
     // A rebuilt window takes its new size and shows the new drawing.
     tool({"xdotool", "key", "F9"});
     ASSERT_EQ(wait_lines(dir / "out.txt", want.size() + 1).size(), want.size() + 1);
-    shows_as_memory_run(keys + " F9", want.size() + 2, "P6\n800 560\n255\n");
+    shows_as_memory_run("Echo window", keys + " F9", want.size() + 2, "P6\n800 560\n255\n", 1);
+
+    // A window laid over it and taken away: the uncovered part is shown again.
+    {
+        Background cover;
+        cover.start({testsupport::bin("keyecho"), "Cover"}, {"DISPLAY=" + x.display, "GRX_DRIVER=sdl"},
+                    dir / "cout.txt", dir / "cerr.txt");
+        std::string cid = tool({"xdotool", "search", "--sync", "--name", "^Cover$"});
+        cid = cid.substr(0, cid.find('\n'));
+        ASSERT_FALSE(cid.empty());
+        tool({"xdotool", "windowfocus", "--sync", cid, "key", "Escape"});
+        ASSERT_TRUE(cover.wait(10));
+        shows_as_memory_run("Echo window", keys + " F9", want.size() + 2, "P6\n800 560\n255\n", 1);
+        tool({"xdotool", "windowfocus", "--sync", id});
+    }
 
     // Title on the window and on its icon.
     std::string props = tool({"xprop", "-id", id, "WM_NAME", "WM_ICON_NAME"});
@@ -230,7 +252,8 @@ TEST(Window, KeysAndPictureUnderXvfb)
     ASSERT_TRUE(echo.wait(10));
     EXPECT_EQ(echo.status, 0);
 
-    // The zoom doubles the window; a termination signal ends the program as usual.
+    // The zoom doubles the window and every pixel; a termination signal ends
+    // the program as usual.
     Background zoomed;
     zoomed.start({testsupport::bin("keyecho"), "Zoomed"}, {"DISPLAY=" + x.display, "GRX_DRIVER=sdl", "GRX_SCALE=2"},
                  dir / "zout.txt", dir / "zerr.txt");
@@ -240,6 +263,10 @@ TEST(Window, KeysAndPictureUnderXvfb)
     EXPECT_NE(geometry.find("Geometry: 1280x952"), std::string::npos) << geometry;
     tool({"xdotool", "windowfocus", "--sync", id, "key", "a"});
     ASSERT_EQ(wait_lines(dir / "zout.txt", 1).size(), 1u);
+    shows_as_memory_run("Zoomed", "a", 2, "P6\n1280 952\n255\n", 2);
+    tool({"xdotool", "key", "F9"});
+    ASSERT_EQ(wait_lines(dir / "zout.txt", 2).size(), 2u);
+    shows_as_memory_run("Zoomed", "a F9", 3, "P6\n1600 1120\n255\n", 2);
     ::kill(zoomed.pid, SIGTERM);
     ASSERT_TRUE(zoomed.wait(10));
     EXPECT_EQ(zoomed.status, 128 + SIGTERM);
