@@ -306,3 +306,20 @@ TEST(Window, NoDisplayIsOneClearLineAndStatusOne)
         EXPECT_EQ(r.out, "");
     }
 }
+
+// An SDL_VIDEODRIVER left in the environment for other programs (dummy and
+// offscreen show nothing) must not give an invisible window that waits for
+// keys for ever. Disabled until the window driver insists on the X display.
+TEST(Window, DISABLED_InvisibleVideoDriverIsRefused)
+{
+    for (const char *driver : {"dummy", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        TempDir dir;
+        auto r = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho")},
+                                  {{"DISPLAY", "\x01unset"}, {"GRX_DRIVER", "\x01unset"}, {"SDL_VIDEODRIVER", driver}},
+                                  dir.path, "", 5);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, 46), "Cannot open the graphics window: no X display ");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
