@@ -272,6 +272,47 @@ TEST(Window, KeysAndPictureUnderXvfb)
     EXPECT_EQ(zoomed.status, 128 + SIGTERM);
 }
 
+// Keys that reach the window while the program is busy arrive in one burst.
+// A keypad key with NumLock off gives no text of its own, so its code must
+// survive the text of the keys queued after it; with NumLock on it gives its
+// character once. Disabled until the window driver looks only at the event
+// right after a keypad key (today it drops the key when any text is queued).
+TEST(Window, DISABLED_KeypadKeysInABurstOfTypedKeys)
+{
+    for (const char *tool : {"Xvfb", "xdotool"})
+        if (!have(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    TempDir dir;
+    Xvfb x(dir.path);
+    ASSERT_FALSE(x.display.empty()) << testsupport::read_file(dir / "xvfb.err");
+    auto xdotool = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> a = {"/usr/bin/env", "xdotool"};
+        a.insert(a.end(), args.begin(), args.end());
+        auto r = testsupport::run("/usr/bin/env", a, {{"DISPLAY", x.display}}, dir.path, "", 30);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    };
+    Background echo;
+    echo.start({testsupport::bin("keyecho"), "Keypad"}, {"DISPLAY=" + x.display, "GRX_DRIVER=sdl"}, dir / "out.txt",
+               dir / "err.txt");
+    std::string id = xdotool({"search", "--sync", "--name", "^Keypad$"});
+    ASSERT_FALSE(id.empty());
+    xdotool({"windowfocus", "--sync", id});
+    xdotool({"key", "x"});
+    ASSERT_EQ(wait_lines(dir / "out.txt", 1).size(), 1u);
+    // Stopped, the program finds every key queued at once when it goes on.
+    ::kill(echo.pid, SIGSTOP);
+    xdotool({"key", "--delay", "0", "KP_Delete", "a", "KP_Delete", "b", "KP_Enter", "c"});
+    xdotool({"key", "Num_Lock"});
+    xdotool({"key", "--delay", "0", "KP_Decimal", "a"});
+    xdotool({"key", "Num_Lock"});
+    ::kill(echo.pid, SIGCONT);
+    const std::vector<std::string> want = {"120", "339", "97", "339", "98", "13", "99", "46", "97"};
+    wait_lines(dir / "out.txt", want.size());
+    ::usleep(200000);
+    EXPECT_EQ(lines(testsupport::read_file(dir / "out.txt")), want);
+}
+
 TEST(Window, NoDisplayIsOneClearLineAndStatusOne)
 {
     struct Case {
@@ -290,5 +331,22 @@ TEST(Window, NoDisplayIsOneClearLineAndStatusOne)
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// An SDL_VIDEODRIVER left in the environment for other programs (dummy and
+// offscreen show nothing) must not give an invisible window that waits for
+// keys for ever. Disabled until the window driver insists on the X display.
+TEST(Window, DISABLED_InvisibleVideoDriverIsRefused)
+{
+    for (const char *driver : {"dummy", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        TempDir dir;
+        auto r = testsupport::run(testsupport::bin("keyecho"), {testsupport::bin("keyecho")},
+                                  {{"DISPLAY", "\x01unset"}, {"GRX_DRIVER", "\x01unset"}, {"SDL_VIDEODRIVER", driver}},
+                                  dir.path, "", 5);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, 46), "Cannot open the graphics window: no X display ");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
