@@ -61,7 +61,8 @@ static void forget_shown()
         std::fprintf(stderr, "Cannot open the graphics window on the X display \"%s\" (DISPLAY): %s\n",
                      display, why);
     else
-        std::fprintf(stderr, "Cannot open the graphics window: no X display (DISPLAY is not set): %s\n", why);
+        std::fprintf(stderr, "Cannot open the graphics window: no X display (DISPLAY is %s): %s\n",
+                     display ? "empty" : "not set", why);
     std::exit(1);
 }
 
@@ -75,7 +76,9 @@ void sdl_set_mode(int width, int height)
                 scale = v;
         }
         // Without this SDL falls back to an invisible window when X is missing.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // The override also beats an SDL_VIDEODRIVER of the environment such
+        // as dummy or offscreen, which would wait for keys nobody can press.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         // Interrupt and termination end the program as usual.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window surface goes straight to X (through shared memory on a
@@ -403,10 +406,13 @@ static int key_down_code(const SDL_KeyboardEvent &k)
 {
     for (const auto &p : keypad_keys)
         if (k.keysym.scancode == p.scan) {
-            // X queues the text of a keypad key with NumLock on: one code per press.
+            // X queues the text of a keypad key with NumLock on right behind
+            // its key-down: one code per press. Only the next event counts, so
+            // the text of keys typed after it does not swallow the keypad key.
             SDL_PumpEvents();
             SDL_Event next;
-            if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) > 0)
+            if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+                next.type == SDL_TEXTINPUT)
                 return 0;
             return p.code;
         }
@@ -429,8 +435,10 @@ int sdl_read_key()
         SDL_Event e;
         if (!SDL_PollEvent(&e)) {
             present(false);
-            if (!SDL_WaitEvent(&e))
-                continue;
+            if (!SDL_WaitEvent(&e)) {
+                std::fprintf(stderr, "The graphics window no longer answers: %s\n", SDL_GetError());
+                std::exit(1);
+            }
         }
         switch (e.type) {
         case SDL_QUIT:

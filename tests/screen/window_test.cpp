@@ -277,7 +277,7 @@ TEST(Window, KeysAndPictureUnderXvfb)
 // survive the text of the keys queued after it; with NumLock on it gives its
 // character once. Disabled until the window driver looks only at the event
 // right after a keypad key (today it drops the key when any text is queued).
-TEST(Window, DISABLED_KeypadKeysInABurstOfTypedKeys)
+TEST(Window, KeypadKeysInABurstOfTypedKeys)
 {
     for (const char *tool : {"Xvfb", "xdotool"})
         if (!have(tool))
@@ -320,6 +320,7 @@ TEST(Window, NoDisplayIsOneClearLineAndStatusOne)
     };
     const Case cases[] = {
         {"\x01unset", "Cannot open the graphics window: no X display (DISPLAY is not set): "},
+        {"", "Cannot open the graphics window: no X display (DISPLAY is empty): "},
         {":4093", "Cannot open the graphics window on the X display \":4093\" (DISPLAY): "},
     };
     for (const Case &c : cases) {
@@ -337,7 +338,7 @@ TEST(Window, NoDisplayIsOneClearLineAndStatusOne)
 // An SDL_VIDEODRIVER left in the environment for other programs (dummy and
 // offscreen show nothing) must not give an invisible window that waits for
 // keys for ever. Disabled until the window driver insists on the X display.
-TEST(Window, DISABLED_InvisibleVideoDriverIsRefused)
+TEST(Window, InvisibleVideoDriverIsRefused)
 {
     for (const char *driver : {"dummy", "offscreen"}) {
         SCOPED_TRACE(driver);
