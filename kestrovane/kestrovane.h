@@ -46,7 +46,7 @@ std::string_view sans_break(std::string_view line);
 // Replaces the file path by text; fatal when it cannot be written in full.
 void write_whole_file(const std::string &path, const std::string &text);
 
-// ---- species.cpp: species lists and short identifiers ----
+// ---- nblist.cpp: species lists and short identifiers ----
 
 constexpr int MAX_SPEC = 10000;    // species of one list
 constexpr int MAX_NAME = 79;       // characters of a species name
@@ -70,7 +70,7 @@ int read_file_nb();
 void creer_ident_phylip();
 // Index of the first species whose short identifier is exactly id, or -1.
 int find_ident_phylip(std::string_view id);
-// Writes the full name of the token in buffer, and ":", to out (see species.cpp).
+// Writes the full name of the token in buffer, and ":", to out (see nblist.cpp).
 void write_ident(std::string &out);
 
 // ---- lengths.cpp: branch lengths ----

@@ -1,7 +1,7 @@
 // tree.cpp: conversion of the tree files of the outside phylogeny programs
 // (Newick, one or more trees) into the suite's tree files, one per tree.
 //
-// Every leaf gets its full species name (species.cpp) and every branch one
+// Every leaf gets its full species name (nblist.cpp) and every branch one
 // length notation: the input's lengths with "%.5f" when the tree has any,
 // "1.0" otherwise. A label after a closing bracket (a support value of PhyML
 // or TREE-PUZZLE) has no place in the suite's files and is skipped, as is a

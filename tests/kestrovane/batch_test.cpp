@@ -59,7 +59,7 @@ TEST(BatchTrees, RealOutputsOfTheOutsidePrograms)
         SCOPED_TRACE(c.stem);
         TempDir dir;
         write_file(dir / (std::string(c.stem) + ".tre"), fixture(std::string(c.stem) + ".tre"));
-        write_file(dir / (std::string(c.stem) + ".nbs"), fixture("species.nbs"));
+        write_file(dir / (std::string(c.stem) + ".nbs"), fixture("taxa.nbs"));
         RunResult r = kestrovane(dir, {std::string(c.stem) + ".tre"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
@@ -74,7 +74,7 @@ TEST(BatchTrees, ManyTreesAreNumberedFromZero)
 {
     TempDir dir;
     write_file(dir / "data.tre", fixture("dnapars_ties.tre"));
-    write_file(dir / "data.nbs", fixture("species.nbs"));
+    write_file(dir / "data.nbs", fixture("taxa.nbs"));
     ASSERT_EQ(kestrovane(dir, {"data.tre"}).status, 0);
     std::vector<std::string> made = files_ending(dir.path, ".arb");
     ASSERT_EQ(made.size(), 46u);
@@ -88,7 +88,7 @@ TEST(BatchConsensus, RealListingOfConsense)
 {
     TempDir dir;
     write_file(dir / "boot.out", fixture("consense.out"));
-    write_file(dir / "boot.nbs", fixture("species.nbs"));
+    write_file(dir / "boot.nbs", fixture("taxa.nbs"));
     RunResult r = kestrovane(dir, {"boot.out"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "There is one list of grouping of species in the file boot.out\n");
@@ -214,7 +214,7 @@ TEST(BatchTrees, AFullDiskIsFatalAndLeavesNoHalfFile)
 {
     TempDir dir;
     write_file(dir / "data.tre", fixture("dnapars_ties.tre"));
-    write_file(dir / "data.nbs", fixture("species.nbs"));
+    write_file(dir / "data.nbs", fixture("taxa.nbs"));
     RunResult r = kestrovane(dir, {"data.tre"}, 200);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::regex_search(r.err, std::regex("FATAL ERROR :\n\nProblem in writing file data_0.arb \\(")))

@@ -85,7 +85,7 @@ rnd = random.Random(3)
 root = [rnd.choice("ACGT") for _ in range(12)]
 write_phylip("short.phy", ["".join(rnd.choice("ACGT") if rnd.random() < 0.2 else c for c in root)
                            for _ in names])
-with open("species.nbs", "w") as f:
+with open("taxa.nbs", "w") as f:
     f.write("#Insects of the test alignment\n")
     f.write("#Made by make_fixtures.sh\n")
     f.write("#Here is the list of the %d species used:\n" % len(names))
@@ -140,23 +140,23 @@ cp dna.phy puzzle.phy
 printf 'y\n' | tree-puzzle puzzle.phy >/dev/null 2>&1
 cp puzzle.phy.tree "$out/puzzle.tre"
 
-cp species.nbs "$out/species.nbs"
+cp taxa.nbs "$out/taxa.nbs"
 
 # Expected conversions, made independently of kestrovane: the trees renamed
 # with Bio.Phylo, the consensus sets reordered by a few lines of Python.
 rm -rf "$out/expected"
 mkdir -p "$out/expected"
 for t in "$out"/*.tre; do
-  cp species.nbs "$(basename "${t%.tre}").nbs"
+  cp taxa.nbs "$(basename "${t%.tre}").nbs"
   cp "$t" .
   /usr/bin/python3 "$here/biopython_rename.py" "$(basename "$t")" "$out/expected"
 done
-cp species.nbs consense.nbs
+cp taxa.nbs consense.nbs
 /usr/bin/python3 - "$out/consense.out" "$out/expected/consense.grp" <<'PY'
 import sys
 sys.path.insert(0, "%s" % __import__("os").environ["HERE"])
 from biopython_rename import read_list, short_ids
-comments, names = read_list("species.nbs")
+comments, names = read_list("taxa.nbs")
 ids = short_ids(names)
 lines = open(sys.argv[1]).read().split("\n")
 at = next(i for i, l in enumerate(lines) if "Species in order:" in l) + 2

@@ -1,4 +1,4 @@
-// species.cpp: the species list beside the input file, the 10-character
+// nblist.cpp: the species list beside the input file, the 10-character
 // identifiers that the outside programs know the species by, and the way
 // back from an identifier of a tree to the full name.
 //
