@@ -17,3 +17,24 @@ void avertir(const std::string &message)
         std::fputc('\n', stderr);
     }
 }
+
+void progress_panel(const char *text)
+{
+    window_hp(11, 30, 13, 50, egacolors[14]);
+    _settextcolor(egacolors[14]);
+    _settextposition(2, 3);
+    _outtext(text);
+}
+
+void result_panel(const std::string &text)
+{
+    window_hp(10, 2, 14, 79, egacolors[3]);
+    _settextcolor(egacolors[10]);
+    _settextposition(2, 3);
+    _outtext(text.c_str());
+    _settextcolor(egacolors[11]);
+    _settextposition(4, 3);
+    _outtext("Press any key to continue . . .");
+    GrKeyRead();
+    _clearscreen(1);
+}

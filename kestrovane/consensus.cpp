@@ -50,12 +50,8 @@ void analyse_file_out()
     file_nb = stem_with_stop(file_PHYLIP);
     if (read_file_nb() == -1)
         return;
-    if (drap_interact) {
-        window_hp(11, 30, 13, 50, egacolors[14]);
-        _settextcolor(egacolors[14]);
-        _settextposition(2, 3);
-        _outtext("WORK IN COURSE");
-    }
+    if (drap_interact)
+        progress_panel("WORK IN COURSE");
     LineFile in(file_out);
     std::string_view line;
     bool found = false;
@@ -119,17 +115,8 @@ void analyse_file_out()
                 " species: the missing places are written as '.'");
     write_whole_file(stem_with_stop(file_out) + "grp", out);
     std::string done = "There is one list of grouping of species in the file " + file_out;
-    if (drap_interact) {
-        window_hp(10, 2, 14, 79, egacolors[3]);
-        _settextcolor(egacolors[10]);
-        _settextposition(2, 3);
-        _outtext(done.c_str());
-        _settextcolor(egacolors[11]);
-        _settextposition(4, 3);
-        _outtext("Press any key to continue . . .");
-        GrKeyRead();
-        _clearscreen(1);
-    } else {
+    if (drap_interact)
+        result_panel(done);
+    else
         std::fprintf(stderr, "%s\n", done.c_str());
-    }
 }

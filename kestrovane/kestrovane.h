@@ -20,6 +20,10 @@ extern unsigned char drap_interact; // 1 interactive, 0 batch; set once at start
 extern std::string file_PHYLIP;   // input file, from the command line or the chooser
 // One warning: a box at row 10 in a window, a standard-error line in batch.
 void avertir(const std::string &message);
+// The yellow panel shown while a conversion works (window only).
+void progress_panel(const char *text);
+// The cyan result panel; waits for a key and clears it (window only).
+void result_panel(const std::string &text);
 
 // ---- io.cpp: derived file names, line reading, whole-file writing ----
 

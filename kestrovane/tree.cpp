@@ -221,27 +221,6 @@ static std::string numbered(int i)
     return debut_file + (i < 10 ? "_" : "") + std::to_string(i);
 }
 
-static void progress_panel(const char *text)
-{
-    window_hp(11, 30, 13, 50, egacolors[14]);
-    _settextcolor(egacolors[14]);
-    _settextposition(2, 3);
-    _outtext(text);
-}
-
-static void result_panel(const std::string &text)
-{
-    window_hp(10, 2, 14, 79, egacolors[3]);
-    _settextcolor(egacolors[10]);
-    _settextposition(2, 3);
-    _outtext(text.c_str());
-    _settextcolor(egacolors[11]);
-    _settextposition(4, 3);
-    _outtext("Press any key to continue . . .");
-    GrKeyRead();
-    _clearscreen(1);
-}
-
 static void warn_unfinished(int n)
 {
     avertir("The file " + file_tre + " ends before the end of tree #" + std::to_string(n));
