@@ -1,4 +1,5 @@
-// avert.cpp: the run mode, the input name and the one route of warnings.
+// avert.cpp: the run mode, the input name, the one route of warnings and the
+// panels that show a conversion at work and its result.
 #include "kestrovane.h"
 
 using namespace narv;
