@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unistd.h>
 
@@ -75,6 +77,39 @@ TEST(Reader, AcceptedFiles)
         EXPECT_EQ(mol, c.mol);
         EXPECT_EQ(domaine, c.domaine);
     }
+}
+
+// Lines of many lengths, longer and shorter than the ones before them, over
+// more than a megabyte, so that lines lie across the ends of the read buffer:
+// every row as the short model of the reader says.
+TEST(Reader, RowsOfMixedLengthsAcrossTheReadBuffer)
+{
+    const char letters[] = "acgtACGT-*?n";
+    std::string content = "#m\n#d\n";
+    std::vector<std::string> rows;
+    size_t longest = 0;
+    unsigned state = 7;
+    for (int i = 0; i < 90; i++) {
+        state = state * 1103515245u + 12345u;
+        size_t len = i == 3 ? 0 : (state >> 8) % (i % 3 == 0 ? 40000 : 700);
+        std::string line;
+        for (size_t k = 0; k < len; k++)
+            line += letters[(k * 7 + i) % 12];
+        content += ">s" + std::to_string(i) + "\n";
+        if (i % 10 == 5)
+            content += "#" + std::string(len / 2, 'c') + "\n";
+        content += line + "\n";
+        for (char &ch : line)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        rows.push_back(line);
+        longest = std::max(longest, len);
+    }
+    for (std::string &row : rows)
+        row.resize(longest, ' ');
+    read_text(content);
+    EXPECT_EQ(nb_spec, 90);
+    EXPECT_EQ(nb_nuc, int(longest));
+    EXPECT_TRUE(std::vector<std::string>(seq.begin(), seq.end()) == rows);
 }
 
 TEST(Reader, LimitsOfTheFormat)
