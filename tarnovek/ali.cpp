@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -64,6 +65,14 @@ static size_t block_ready; // bytes made ready
 static size_t block_used;
 static size_t row_room; // bytes a row takes while reading: the longest line so far + 1
 static std::vector<size_t> row_start; // rows while reading: offsets in the block
+
+// The gap counts of the columns, made while the rows are stored (each row is
+// then at hand): gaps counted in every line as read, and the number of lines
+// of each length, for the blanks that fill the shorter rows.
+static unsigned char gap_char[4];
+static std::vector<uint16_t> gap_count;
+static std::vector<int> rows_of_length;
+static bool counts_match; // gap_count holds the counts of the rows in seq
 
 static void block_reserve(size_t need)
 {
@@ -268,12 +277,20 @@ static void choose_alphabet(const char *line, size_t len)
     for (int h = 0; h < 16; h++)
         set_high[h] = h < 8 ? static_cast<unsigned char>(1 << h) : 0;
 #endif
+    gap_chars(gap_char);
+}
+
+static int is_gap(unsigned char c)
+{
+    return (c == gap_char[0]) | (c == gap_char[1]) | (c == gap_char[2]) | (c == gap_char[3]);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("ssse3"))) static size_t upper_checked_ssse3(const unsigned char *p, size_t n,
-                                                                    unsigned char *out)
+                                                                    unsigned char *out, uint16_t *count)
 {
+    const __m128i g0 = _mm_set1_epi8(char(gap_char[0])), g1 = _mm_set1_epi8(char(gap_char[1]));
+    const __m128i g2 = _mm_set1_epi8(char(gap_char[2])), g3 = _mm_set1_epi8(char(gap_char[3]));
     const __m128i low_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_low));
     const __m128i high_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_high));
     const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -289,36 +306,56 @@ __attribute__((target("ssse3"))) static size_t upper_checked_ssse3(const unsigne
             break;
         // a to z, as unsigned v - 'a' < 26, lose their case bit.
         __m128i lower = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, a), sign), letters);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), _mm_sub_epi8(v, _mm_and_si128(lower, case_bit)));
+        __m128i u = _mm_sub_epi8(v, _mm_and_si128(lower, case_bit));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), u);
+        // A gap is all ones, -1 in each half of its count's width.
+        __m128i gap = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(u, g0), _mm_cmpeq_epi8(u, g1)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(u, g2), _mm_cmpeq_epi8(u, g3)));
+        __m128i *c = reinterpret_cast<__m128i *>(count + j);
+        _mm_storeu_si128(c, _mm_sub_epi16(_mm_loadu_si128(c), _mm_unpacklo_epi8(gap, gap)));
+        _mm_storeu_si128(c + 1, _mm_sub_epi16(_mm_loadu_si128(c + 1), _mm_unpackhi_epi8(gap, gap)));
     }
-    for (; j < n && accepted[p[j]]; j++)
+    for (; j < n && accepted[p[j]]; j++) {
         out[j] = accepted[p[j]];
+        count[j] = uint16_t(count[j] + is_gap(out[j]));
+    }
     return j;
 }
 #endif
 
 // Copies the line to out in upper case up to its first byte that the
-// alphabet refuses; returns that byte's index, n when there is none.
-static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out)
+// alphabet refuses, adding its gaps to count; returns that byte's index, n
+// when there is none.
+static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out, uint16_t *count)
 {
 #if defined(__x86_64__)
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3)
-        return upper_checked_ssse3(p, n, out);
+        return upper_checked_ssse3(p, n, out, count);
 #endif
     size_t j = 0;
-    for (; j < n && accepted[p[j]]; j++)
+    for (; j < n && accepted[p[j]]; j++) {
         out[j] = accepted[p[j]];
+        count[j] = uint16_t(count[j] + is_gap(out[j]));
+    }
     return j;
 }
 
 // interp_seq on a line of len bytes at line (which may be ligne itself).
 static int store_seq(const char *line, size_t len)
 {
+    if (nb_spec == 0) {
+        choose_alphabet(line, len);
+        gap_count.clear();
+        rows_of_length.clear();
+    }
+    counts_match = false;
     if (len > size_t(nb_nuc))
         nb_nuc = int(len);
-    if (nb_spec == 0)
-        choose_alphabet(line, len);
+    if (len >= gap_count.size()) {
+        gap_count.resize(len, 0);
+        rows_of_length.resize(len + 1, 0);
+    }
 
     if (nb_spec == 0)
         row_room = 0;
@@ -327,7 +364,7 @@ static int store_seq(const char *line, size_t len)
     block_prepare(block_used + room);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(line);
     unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
-    size_t j = upper_checked(in, len, out);
+    size_t j = upper_checked(in, len, out, gap_count.data());
     if (j < len) {
         const std::string &id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
         ligne = std::string("Character ") + upper(char(in[j])) +
@@ -337,6 +374,7 @@ static int store_seq(const char *line, size_t len)
     std::memset(out + len, ' ', room - 1 - len);
     out[room - 1] = '\0';
     row_room = room;
+    rows_of_length[len]++;
     row_start.resize(nb_spec + 1);
     row_start[nb_spec] = block_used;
     block_used += room;
@@ -437,6 +475,7 @@ int read_File_ALI(int mode)
 {
     nb_spec = 0;
     nb_nuc = 0;
+    counts_match = false;
     ident.clear();
     seq.clear();
     row_start.clear();
@@ -501,5 +540,25 @@ int read_File_ALI(int mode)
         return -1;
 
     block_fill();
+    // The blanks that fill the shorter rows are gaps too.
+    int shorter = 0;
+    for (int col = 0; col < nb_nuc; col++) {
+        shorter += rows_of_length[col];
+        gap_count[col] = uint16_t(gap_count[col] + shorter);
+    }
+    std::vector<int>().swap(rows_of_length);
+    counts_match = true;
     return 0;
+}
+
+const uint16_t *read_gap_counts()
+{
+    bool same_rows = counts_match && nb_spec > 0 && seq.size() == size_t(nb_spec) && seq[0] == block &&
+                     gap_count.size() == size_t(nb_nuc);
+    return same_rows ? gap_count.data() : nullptr;
+}
+
+void rows_changed()
+{
+    counts_match = false;
 }

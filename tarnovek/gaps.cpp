@@ -39,26 +39,38 @@ static void count_gaps(const unsigned char *row, uint16_t *c, int n, unsigned ch
     }
 }
 
+void gap_chars(unsigned char g[4])
+{
+    // A gap is residue code 0 or a blank (typed, or filled in by the reader):
+    // the four characters blank, -, * and $ in both alphabets, compared
+    // directly so that the counts run on whole vectors of bytes.
+    int k = 0;
+    for (int c = 1; c < 256 && k < 4; c++)
+        if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)
+            g[k++] = static_cast<unsigned char>(c);
+    for (; k < 4; k++)
+        g[k] = g[0];
+}
+
 void compute_stat_position(int mode)
 {
     delcom.clear();
     delrich.clear();
 
-    // A gap is residue code 0 or a blank (typed, or filled in by the reader):
-    // the four characters blank, -, * and $ in both alphabets, compared
-    // directly so that the loop below runs on whole vectors of bytes.
-    std::string gaps;
-    for (int c = 1; c < 256; c++)
-        if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)
-            gaps += char(c);
-    gaps.resize(4, gaps[0]);
-    const unsigned char g0 = gaps[0], g1 = gaps[1], g2 = gaps[2], g3 = gaps[3];
-
-    // Row by row, so that the alignment is read once in memory order; the
-    // counts fit 16 bits (at most MAX_SPEC).
-    std::vector<uint16_t> count(nb_nuc, 0);
-    for (int i = 0; i < nb_spec; i++)
-        count_gaps(reinterpret_cast<const unsigned char *>(seq[i]), count.data(), nb_nuc, g0, g1, g2, g3);
+    // The reader counts the gaps as it stores the rows; rows set otherwise
+    // are counted here, row by row, so that the alignment is read once in
+    // memory order. The counts fit 16 bits (at most MAX_SPEC).
+    std::vector<uint16_t> counted;
+    const uint16_t *count = read_gap_counts();
+    if (!count) {
+        unsigned char g[4];
+        gap_chars(g);
+        counted.assign(nb_nuc, 0);
+        for (int i = 0; i < nb_spec; i++)
+            count_gaps(reinterpret_cast<const unsigned char *>(seq[i]), counted.data(), nb_nuc, g[0], g[1], g[2],
+                       g[3]);
+        count = counted.data();
+    }
     for (int col = 0; col < nb_nuc; col++) {
         if (count[col] == nb_spec)
             delcom.push_back(col);
@@ -238,6 +250,7 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
     for (int header = 0; header < 2; header++)
         if (ali_piece(in, &p, &n, &eol))
             copy_line(in, w, p, n, eol);
+    rows_changed();
     for (int i = 0; i < nb_spec;) {
         if (!ali_piece(in, &p, &n, &eol)) {
             std::fclose(w.file);
