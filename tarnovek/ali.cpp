@@ -321,6 +321,45 @@ __attribute__((target("ssse3"))) static size_t upper_checked_ssse3(const unsigne
     }
     return j;
 }
+
+// The same thirty-two bytes at a time.
+__attribute__((target("avx2"))) static size_t upper_checked_avx2(const unsigned char *p, size_t n,
+                                                                  unsigned char *out, uint16_t *count)
+{
+    const __m256i g0 = _mm256_set1_epi8(char(gap_char[0])), g1 = _mm256_set1_epi8(char(gap_char[1]));
+    const __m256i g2 = _mm256_set1_epi8(char(gap_char[2])), g3 = _mm256_set1_epi8(char(gap_char[3]));
+    const __m256i low_tab = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(set_low)));
+    const __m256i high_tab =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(set_high)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i a = _mm256_set1_epi8('a'), sign = _mm256_set1_epi8(char(0x80));
+    const __m256i letters = _mm256_set1_epi8(char(0x80 + 26)), case_bit = _mm256_set1_epi8(0x20);
+    size_t j = 0;
+    for (; j + 32 <= n; j += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + j));
+        __m256i lo = _mm256_and_si256(v, nibble);
+        __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        __m256i in_set = _mm256_and_si256(_mm256_shuffle_epi8(low_tab, lo), _mm256_shuffle_epi8(high_tab, hi));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_set, _mm256_setzero_si256())))
+            break;
+        __m256i lower = _mm256_cmpgt_epi8(letters, _mm256_xor_si256(_mm256_sub_epi8(v, a), sign));
+        __m256i u = _mm256_sub_epi8(v, _mm256_and_si256(lower, case_bit));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j), u);
+        __m256i gap = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(u, g0), _mm256_cmpeq_epi8(u, g1)),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(u, g2), _mm256_cmpeq_epi8(u, g3)));
+        // Each gap byte, all ones, widened to -1 for its column's count.
+        __m256i *c = reinterpret_cast<__m256i *>(count + j);
+        __m256i first = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(gap));
+        __m256i second = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(gap, 1));
+        _mm256_storeu_si256(c, _mm256_sub_epi16(_mm256_loadu_si256(c), first));
+        _mm256_storeu_si256(c + 1, _mm256_sub_epi16(_mm256_loadu_si256(c + 1), second));
+    }
+    for (; j < n && accepted[p[j]]; j++) {
+        out[j] = accepted[p[j]];
+        count[j] = uint16_t(count[j] + is_gap(out[j]));
+    }
+    return j;
+}
 #endif
 
 // Copies the line to out in upper case up to its first byte that the
@@ -329,7 +368,9 @@ __attribute__((target("ssse3"))) static size_t upper_checked_ssse3(const unsigne
 static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out, uint16_t *count)
 {
 #if defined(__x86_64__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool avx2 = __builtin_cpu_supports("avx2"), ssse3 = __builtin_cpu_supports("ssse3");
+    if (avx2)
+        return upper_checked_avx2(p, n, out, count);
     if (ssse3)
         return upper_checked_ssse3(p, n, out, count);
 #endif
