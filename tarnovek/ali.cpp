@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -50,13 +51,28 @@ static unsigned char set_low[16], set_high[16];
 
 // The sequence block: rows one after the other while the file is read, each
 // with its terminator, then spaced to nb_nuc + 1 once the length is known.
+// A row shorter than the longest one so far is blank-filled to its length
+// at once, so that the rows of an alignment of equal lines (or of lines that
+// only get shorter) are read straight into their final places.
 // Anonymous memory, so that only what is used is ever touched, and it can
-// grow without copying. (Large pages were tried: the kernel's compaction for
-// them made some reads four times slower.)
+// grow without copying; it is made ready (its pages allocated) a few
+// megabytes at a time ahead of the rows, in one call instead of a fault for
+// every page. (Large pages were tried: the kernel's compaction for them made
+// some reads four times slower.)
 static char *block;
-static size_t block_size; // bytes mapped
+static size_t block_size;  // bytes mapped
+static size_t block_ready; // bytes made ready
 static size_t block_used;
+static size_t row_room; // bytes a row takes while reading: the longest line so far + 1
 static std::vector<size_t> row_start; // rows while reading: offsets in the block
+
+// The gap counts of the columns, made while the rows are stored (each row is
+// then at hand): gaps counted in every line as read, and the number of lines
+// of each length, for the blanks that fill the shorter rows.
+static unsigned char gap_char[4];
+static std::vector<uint16_t> gap_count;
+static std::vector<int> rows_of_length;
+static bool counts_match; // gap_count holds the counts of the rows in seq
 
 static void block_reserve(size_t need)
 {
@@ -71,6 +87,21 @@ static void block_reserve(size_t need)
         erreur_fatale("Insufficient available memory (alignment of " + std::to_string(need) + " bytes)");
     block = static_cast<char *>(p);
     block_size = size;
+}
+
+// Makes the block ready up to need (within what is mapped). Where the
+// system cannot, the pages come one fault at a time as before.
+static void block_prepare(size_t need)
+{
+    if (need <= block_ready)
+        return;
+    constexpr size_t ahead = size_t(4) << 20;
+    size_t to = std::min(block_size, std::max(need, block_ready + ahead));
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(block + block_ready, to - block_ready, MADV_POPULATE_WRITE) != 0)
+        to = block_size; // not available: leave it to the faults
+#endif
+    block_ready = to;
 }
 
 static char upper(char c)
@@ -97,23 +128,30 @@ void ali_close(ali_stream &f)
     std::vector<char>().swap(f.buf);
 }
 
+// Reads what the file gives into the buffer from its byte at; 0 at the end.
+static size_t read_some(ali_stream &f, size_t at)
+{
+    ssize_t got;
+    do
+        got = ::read(fileno(f.file), f.buf.data() + at, f.buf.size() - at);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        erreur_fatale("Problem in reading file " + f.path + " (" + std::strerror(errno) + ")");
+    return size_t(got);
+}
+
 bool ali_piece(ali_stream &f, const char **p, size_t *n, bool *eol)
 {
     if (f.pos == f.end) {
         if (f.at_eof)
             return false;
-        ssize_t got;
-        do
-            got = ::read(fileno(f.file), f.buf.data(), f.buf.size());
-        while (got < 0 && errno == EINTR);
-        if (got < 0)
-            erreur_fatale("Problem in reading file " + f.path + " (" + std::strerror(errno) + ")");
+        size_t got = read_some(f, 0);
         if (got == 0) {
             f.at_eof = true;
             return false;
         }
         f.pos = 0;
-        f.end = size_t(got);
+        f.end = got;
     }
     const char *start = f.buf.data() + f.pos;
     const char *nl = static_cast<const char *>(std::memchr(start, '\n', f.end - f.pos));
@@ -122,6 +160,40 @@ bool ali_piece(ali_stream &f, const char **p, size_t *n, bool *eol)
     *eol = nl != nullptr;
     f.pos += *n;
     return true;
+}
+
+// The next line as it lies in the buffer, *n its length without the line
+// feed, when the buffer can hold it whole: the unread part is moved to the
+// front and more of the file read after it when the line goes past the end.
+// Nothing is consumed. False when no line feed ends it within the buffer.
+static bool whole_line(ali_stream &f, const char **p, size_t *n)
+{
+    size_t searched = f.pos;
+    for (;;) {
+        const char *nl = static_cast<const char *>(
+            std::memchr(f.buf.data() + searched, '\n', f.end - searched));
+        if (nl) {
+            *p = f.buf.data() + f.pos;
+            *n = size_t(nl - *p);
+            return true;
+        }
+        if (f.at_eof)
+            return false;
+        if (f.pos > 0) {
+            std::memmove(f.buf.data(), f.buf.data() + f.pos, f.end - f.pos);
+            f.end -= f.pos;
+            f.pos = 0;
+        }
+        if (f.end == f.buf.size())
+            return false;
+        searched = f.end;
+        size_t got = read_some(f, f.end);
+        if (got == 0) {
+            f.at_eof = true;
+            return false;
+        }
+        f.end += got;
+    }
 }
 
 // One header line of any length: -1 when the file ends or the line does not
@@ -178,11 +250,11 @@ int read_line(ali_stream &f, bool any, int *no_line)
 }
 
 // Protein when the first sequence holds one of E, F, I, L, P, Q.
-static void choose_alphabet(const std::string &line)
+static void choose_alphabet(const char *line, size_t len)
 {
     type_seq = 0;
-    for (char c : line) {
-        char u = upper(c);
+    for (size_t j = 0; j < len; j++) {
+        char u = upper(line[j]);
         if (u && std::strchr("EFILPQ", u)) {
             type_seq = 1;
             break;
@@ -205,14 +277,25 @@ static void choose_alphabet(const std::string &line)
     for (int h = 0; h < 16; h++)
         set_high[h] = h < 8 ? static_cast<unsigned char>(1 << h) : 0;
 #endif
+    gap_chars(gap_char);
+}
+
+static int is_gap(unsigned char c)
+{
+    return (c == gap_char[0]) | (c == gap_char[1]) | (c == gap_char[2]) | (c == gap_char[3]);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("ssse3"))) static size_t first_refused_ssse3(const unsigned char *p, size_t n)
+__attribute__((target("ssse3"))) static size_t upper_checked_ssse3(const unsigned char *p, size_t n,
+                                                                    unsigned char *out, uint16_t *count)
 {
+    const __m128i g0 = _mm_set1_epi8(char(gap_char[0])), g1 = _mm_set1_epi8(char(gap_char[1]));
+    const __m128i g2 = _mm_set1_epi8(char(gap_char[2])), g3 = _mm_set1_epi8(char(gap_char[3]));
     const __m128i low_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_low));
     const __m128i high_tab = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set_high));
     const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i a = _mm_set1_epi8('a'), sign = _mm_set1_epi8(char(0x80));
+    const __m128i letters = _mm_set1_epi8(char(0x80 + 26)), case_bit = _mm_set1_epi8(0x20);
     size_t j = 0;
     for (; j + 16 <= n; j += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j));
@@ -221,54 +304,127 @@ __attribute__((target("ssse3"))) static size_t first_refused_ssse3(const unsigne
         __m128i in_set = _mm_and_si128(_mm_shuffle_epi8(low_tab, lo), _mm_shuffle_epi8(high_tab, hi));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(in_set, _mm_setzero_si128())))
             break;
+        // a to z, as unsigned v - 'a' < 26, lose their case bit.
+        __m128i lower = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, a), sign), letters);
+        __m128i u = _mm_sub_epi8(v, _mm_and_si128(lower, case_bit));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), u);
+        // A gap is all ones, -1 in each half of its count's width.
+        __m128i gap = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(u, g0), _mm_cmpeq_epi8(u, g1)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(u, g2), _mm_cmpeq_epi8(u, g3)));
+        __m128i *c = reinterpret_cast<__m128i *>(count + j);
+        _mm_storeu_si128(c, _mm_sub_epi16(_mm_loadu_si128(c), _mm_unpacklo_epi8(gap, gap)));
+        _mm_storeu_si128(c + 1, _mm_sub_epi16(_mm_loadu_si128(c + 1), _mm_unpackhi_epi8(gap, gap)));
     }
-    while (j < n && accepted[p[j]])
-        j++;
+    for (; j < n && accepted[p[j]]; j++) {
+        out[j] = accepted[p[j]];
+        count[j] = uint16_t(count[j] + is_gap(out[j]));
+    }
+    return j;
+}
+
+// The same thirty-two bytes at a time.
+__attribute__((target("avx2"))) static size_t upper_checked_avx2(const unsigned char *p, size_t n,
+                                                                  unsigned char *out, uint16_t *count)
+{
+    const __m256i g0 = _mm256_set1_epi8(char(gap_char[0])), g1 = _mm256_set1_epi8(char(gap_char[1]));
+    const __m256i g2 = _mm256_set1_epi8(char(gap_char[2])), g3 = _mm256_set1_epi8(char(gap_char[3]));
+    const __m256i low_tab = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(set_low)));
+    const __m256i high_tab =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(set_high)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i a = _mm256_set1_epi8('a'), sign = _mm256_set1_epi8(char(0x80));
+    const __m256i letters = _mm256_set1_epi8(char(0x80 + 26)), case_bit = _mm256_set1_epi8(0x20);
+    size_t j = 0;
+    for (; j + 32 <= n; j += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + j));
+        __m256i lo = _mm256_and_si256(v, nibble);
+        __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        __m256i in_set = _mm256_and_si256(_mm256_shuffle_epi8(low_tab, lo), _mm256_shuffle_epi8(high_tab, hi));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_set, _mm256_setzero_si256())))
+            break;
+        __m256i lower = _mm256_cmpgt_epi8(letters, _mm256_xor_si256(_mm256_sub_epi8(v, a), sign));
+        __m256i u = _mm256_sub_epi8(v, _mm256_and_si256(lower, case_bit));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j), u);
+        __m256i gap = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(u, g0), _mm256_cmpeq_epi8(u, g1)),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(u, g2), _mm256_cmpeq_epi8(u, g3)));
+        // Each gap byte, all ones, widened to -1 for its column's count.
+        __m256i *c = reinterpret_cast<__m256i *>(count + j);
+        __m256i first = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(gap));
+        __m256i second = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(gap, 1));
+        _mm256_storeu_si256(c, _mm256_sub_epi16(_mm256_loadu_si256(c), first));
+        _mm256_storeu_si256(c + 1, _mm256_sub_epi16(_mm256_loadu_si256(c + 1), second));
+    }
+    for (; j < n && accepted[p[j]]; j++) {
+        out[j] = accepted[p[j]];
+        count[j] = uint16_t(count[j] + is_gap(out[j]));
+    }
     return j;
 }
 #endif
 
-// Index of the first byte that the alphabet refuses, n when there is none.
-static size_t first_refused(const unsigned char *p, size_t n)
+// Copies the line to out in upper case up to its first byte that the
+// alphabet refuses, adding its gaps to count; returns that byte's index, n
+// when there is none.
+static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out, uint16_t *count)
 {
 #if defined(__x86_64__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool avx2 = __builtin_cpu_supports("avx2"), ssse3 = __builtin_cpu_supports("ssse3");
+    if (avx2)
+        return upper_checked_avx2(p, n, out, count);
     if (ssse3)
-        return first_refused_ssse3(p, n);
+        return upper_checked_ssse3(p, n, out, count);
 #endif
     size_t j = 0;
-    while (j < n && accepted[p[j]])
-        j++;
+    for (; j < n && accepted[p[j]]; j++) {
+        out[j] = accepted[p[j]];
+        count[j] = uint16_t(count[j] + is_gap(out[j]));
+    }
     return j;
 }
 
-int interp_seq()
+// interp_seq on a line of len bytes at line (which may be ligne itself).
+static int store_seq(const char *line, size_t len)
 {
-    size_t len = ligne.size();
+    if (nb_spec == 0) {
+        choose_alphabet(line, len);
+        gap_count.clear();
+        rows_of_length.clear();
+    }
+    counts_match = false;
     if (len > size_t(nb_nuc))
         nb_nuc = int(len);
-    if (nb_spec == 0)
-        choose_alphabet(ligne);
+    if (len >= gap_count.size()) {
+        gap_count.resize(len, 0);
+        rows_of_length.resize(len + 1, 0);
+    }
 
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(ligne.data());
-    size_t j = first_refused(in, len);
+    if (nb_spec == 0)
+        row_room = 0;
+    size_t room = std::max(len + 1, row_room);
+    block_reserve(block_used + room);
+    block_prepare(block_used + room);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(line);
+    unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
+    size_t j = upper_checked(in, len, out, gap_count.data());
     if (j < len) {
         const std::string &id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
         ligne = std::string("Character ") + upper(char(in[j])) +
                 (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
         return -1;
     }
-    block_reserve(block_used + len + 1);
-    unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
-    for (j = 0; j < len; j++) {
-        unsigned char c = in[j];
-        out[j] = static_cast<unsigned char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
-    }
-    out[len] = '\0';
+    std::memset(out + len, ' ', room - 1 - len);
+    out[room - 1] = '\0';
+    row_room = room;
+    rows_of_length[len]++;
     row_start.resize(nb_spec + 1);
     row_start[nb_spec] = block_used;
-    block_used += len + 1;
+    block_used += room;
     return 0;
+}
+
+int interp_seq()
+{
+    return store_seq(ligne.data(), ligne.size());
 }
 
 // ---- panels of the interactive mode ----
@@ -332,9 +488,10 @@ static int refuse(ali_stream &f, int mode, const std::string &message)
     return -1;
 }
 
-// Spaces the rows to nb_nuc + 1 bytes, blank-filled, and points seq at them.
-// Row i never moves down (its new place is at least its old one), so moving
-// the rows from the last to the first keeps every row still to be moved.
+// Spaces the rows to nb_nuc + 1 bytes, blank-filled, and points seq at them;
+// rows already in their places stay. Row i never moves down (its new place
+// is at least its old one), so moving the rows from the last to the first
+// keeps every row still to be moved.
 static void block_fill()
 {
     size_t stride = size_t(nb_nuc) + 1;
@@ -359,6 +516,7 @@ int read_File_ALI(int mode)
 {
     nb_spec = 0;
     nb_nuc = 0;
+    counts_match = false;
     ident.clear();
     seq.clear();
     row_start.clear();
@@ -366,7 +524,7 @@ int read_File_ALI(int mode)
     if (block)
         ::munmap(block, block_size);
     block = nullptr;
-    block_size = block_used = 0;
+    block_size = block_ready = block_used = 0;
     if (mode == 0)
         affich_panel(30, 50, "NOW READING");
     std::string path = mode == -1 ? std::string(file_ALI) : std::string(dir_SEQ) + file_ALI;
@@ -392,10 +550,22 @@ int read_File_ALI(int mode)
         if (nb_spec == MAX_SPEC)
             return refuse(f, mode, "Maximal number of species equals " + std::to_string(MAX_SPEC));
         ident.push_back(ligne.substr(1, MAX_IDENT));
-        r = read_line(f, true, &no_line);
-        if (r == -2)
-            return refuse(f, mode, "There is an identifier without a sequence at the end of the file");
-        if (r == -1 || interp_seq() != 0)
+        // A sequence line is taken from the read buffer where it lies whole
+        // (all but the longest lines), otherwise gathered in ligne.
+        const char *p;
+        size_t n;
+        if (whole_line(f, &p, &n) && n <= size_t(MAX_LINE) && (n == 0 || p[0] != '#')) {
+            f.pos += n + 1;
+            ++no_line;
+            r = store_seq(p, n);
+        } else {
+            r = read_line(f, true, &no_line);
+            if (r == -2)
+                return refuse(f, mode, "There is an identifier without a sequence at the end of the file");
+            if (r == 0)
+                r = interp_seq();
+        }
+        if (r != 0)
             return refuse(f, mode, ligne);
         nb_spec++;
     }
@@ -411,5 +581,25 @@ int read_File_ALI(int mode)
         return -1;
 
     block_fill();
+    // The blanks that fill the shorter rows are gaps too.
+    int shorter = 0;
+    for (int col = 0; col < nb_nuc; col++) {
+        shorter += rows_of_length[col];
+        gap_count[col] = uint16_t(gap_count[col] + shorter);
+    }
+    std::vector<int>().swap(rows_of_length);
+    counts_match = true;
     return 0;
+}
+
+const uint16_t *read_gap_counts()
+{
+    bool same_rows = counts_match && nb_spec > 0 && seq.size() == size_t(nb_spec) && seq[0] == block &&
+                     gap_count.size() == size_t(nb_nuc);
+    return same_rows ? gap_count.data() : nullptr;
+}
+
+void rows_changed()
+{
+    counts_match = false;
 }

@@ -6,11 +6,13 @@
 // fatal while the original file is still whole.
 #include "tarnovek.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 using namespace narv;
@@ -37,26 +39,38 @@ static void count_gaps(const unsigned char *row, uint16_t *c, int n, unsigned ch
     }
 }
 
+void gap_chars(unsigned char g[4])
+{
+    // A gap is residue code 0 or a blank (typed, or filled in by the reader):
+    // the four characters blank, -, * and $ in both alphabets, compared
+    // directly so that the counts run on whole vectors of bytes.
+    int k = 0;
+    for (int c = 1; c < 256 && k < 4; c++)
+        if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)
+            g[k++] = static_cast<unsigned char>(c);
+    for (; k < 4; k++)
+        g[k] = g[0];
+}
+
 void compute_stat_position(int mode)
 {
     delcom.clear();
     delrich.clear();
 
-    // A gap is residue code 0 or a blank (typed, or filled in by the reader):
-    // the four characters blank, -, * and $ in both alphabets, compared
-    // directly so that the loop below runs on whole vectors of bytes.
-    std::string gaps;
-    for (int c = 1; c < 256; c++)
-        if (c == ' ' || (type_seq ? code_prot(char(c)) : code_arn(char(c))) == 0)
-            gaps += char(c);
-    gaps.resize(4, gaps[0]);
-    const unsigned char g0 = gaps[0], g1 = gaps[1], g2 = gaps[2], g3 = gaps[3];
-
-    // Row by row, so that the alignment is read once in memory order; the
-    // counts fit 16 bits (at most MAX_SPEC).
-    std::vector<uint16_t> count(nb_nuc, 0);
-    for (int i = 0; i < nb_spec; i++)
-        count_gaps(reinterpret_cast<const unsigned char *>(seq[i]), count.data(), nb_nuc, g0, g1, g2, g3);
+    // The reader counts the gaps as it stores the rows; rows set otherwise
+    // are counted here, row by row, so that the alignment is read once in
+    // memory order. The counts fit 16 bits (at most MAX_SPEC).
+    std::vector<uint16_t> counted;
+    const uint16_t *count = read_gap_counts();
+    if (!count) {
+        unsigned char g[4];
+        gap_chars(g);
+        counted.assign(nb_nuc, 0);
+        for (int i = 0; i < nb_spec; i++)
+            count_gaps(reinterpret_cast<const unsigned char *>(seq[i]), counted.data(), nb_nuc, g[0], g[1], g[2],
+                       g[3]);
+        count = counted.data();
+    }
     for (int col = 0; col < nb_nuc; col++) {
         if (count[col] == nb_spec)
             delcom.push_back(col);
@@ -80,6 +94,31 @@ void compute_stat_position(int mode)
     _outtext(line.c_str());
 }
 
+// Moves n bytes from from to to, an earlier place (to < from, the ranges may
+// overlap), sixteen bytes at a time. Each piece is loaded before anything
+// that could overwrite it is stored; made for the short runs of compact_row,
+// where a call to memmove for each run costs more than its bytes.
+static inline void move_left(char *to, const char *from, size_t n)
+{
+    char a[16], b[16];
+    if (n >= 16) {
+        std::memcpy(b, from + n - 16, 16);
+        for (size_t k = 0; k + 16 <= n; k += 16) {
+            std::memcpy(a, from + k, 16);
+            std::memcpy(to + k, a, 16);
+        }
+        std::memcpy(to + n - 16, b, 16);
+    } else if (n >= 8) {
+        std::memcpy(a, from, 8);
+        std::memcpy(b, from + n - 8, 8);
+        std::memcpy(to, a, 8);
+        std::memcpy(to + n - 8, b, 8);
+    } else {
+        for (size_t k = 0; k < n; k++)
+            to[k] = from[k];
+    }
+}
+
 // A row loses the columns of delcom in one pass: the runs between two
 // removed columns move left. Same result as deleting them one at a time from
 // the last. Returns the new length (nb_nuc - nb_delcom).
@@ -91,7 +130,7 @@ static size_t compact_row(char *row)
     for (int k = 0; k < nb_delcom; k++) {
         size_t from = size_t(delcom[k]) + 1;
         size_t to = k + 1 < nb_delcom ? size_t(delcom[k + 1]) : size_t(nb_nuc);
-        std::memmove(row + out, row + from, to - from);
+        move_left(row + out, row + from, to - from);
         out += to - from;
     }
     row[out] = '\0';
@@ -109,13 +148,17 @@ static std::string with_extension(const std::string &path, const char *ext)
     return path + ext;
 }
 
-// The temporary file, written through one large buffer; any failed write or
-// close removes it and ends the program before the original is touched.
+// The temporary file, written through one large buffer; the rows go out
+// from where they are in memory (gathered writes), the other lines through
+// the buffer. Any failed write or close removes it and ends the program
+// before the original is touched.
 struct tmp_writer {
     FILE *file;
     std::string path, ali_path;
     std::vector<char> buf;
     size_t used;
+    size_t mark;             // start of the bytes of buf not yet in parts
+    std::vector<iovec> parts; // what the next write sends, in order
 };
 
 [[noreturn]] static void write_failed(tmp_writer &w, int err)
@@ -126,38 +169,62 @@ struct tmp_writer {
                   " is left unchanged");
 }
 
-static void write_all(tmp_writer &w, const char *p, size_t n)
+constexpr size_t MAX_PARTS = 1024; // pieces of one gathered write (the system's least IOV_MAX)
+
+// Sends every part in order, resuming after short writes.
+static void flush(tmp_writer &w)
 {
+    if (w.used > w.mark)
+        w.parts.push_back({w.buf.data() + w.mark, w.used - w.mark});
     int fd = fileno(w.file);
-    while (n > 0) {
-        ssize_t done = ::write(fd, p, n);
+    iovec *part = w.parts.data();
+    size_t left = w.parts.size();
+    while (left > 0) {
+        ssize_t done = ::writev(fd, part, int(std::min(left, MAX_PARTS)));
         if (done < 0) {
             if (errno == EINTR)
                 continue;
             write_failed(w, errno);
         }
-        p += done;
-        n -= size_t(done);
+        size_t n = size_t(done);
+        while (left > 0 && n >= part->iov_len) {
+            n -= part->iov_len;
+            part++;
+            left--;
+        }
+        if (left > 0) {
+            part->iov_base = static_cast<char *>(part->iov_base) + n;
+            part->iov_len -= n;
+        }
     }
-}
-
-static void flush(tmp_writer &w)
-{
-    write_all(w, w.buf.data(), w.used);
-    w.used = 0;
+    w.parts.clear();
+    w.used = w.mark = 0;
 }
 
 static void put(tmp_writer &w, const char *p, size_t n)
 {
-    if (w.used + n > w.buf.size()) {
-        flush(w);
-        if (n >= w.buf.size()) {
-            write_all(w, p, n);
-            return;
-        }
+    while (n > 0) {
+        if (w.used == w.buf.size())
+            flush(w);
+        size_t k = std::min(n, w.buf.size() - w.used);
+        std::memcpy(w.buf.data() + w.used, p, k);
+        w.used += k;
+        p += k;
+        n -= k;
     }
-    std::memcpy(w.buf.data() + w.used, p, n);
-    w.used += n;
+}
+
+// n bytes at p, which stay as they are until the next flush, sent from there.
+static void put_in_place(tmp_writer &w, const char *p, size_t n)
+{
+    if (n == 0)
+        return;
+    if (w.used > w.mark)
+        w.parts.push_back({w.buf.data() + w.mark, w.used - w.mark});
+    w.mark = w.used;
+    w.parts.push_back({const_cast<char *>(p), n});
+    if (w.parts.size() + 1 >= MAX_PARTS)
+        flush(w);
 }
 
 // Copies the rest of the current line, whatever its length.
@@ -176,13 +243,14 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
     ali_open(in, ali.c_str());
     // A new file, never one reached through a link left under that name.
     rremove(tmp.c_str());
-    tmp_writer w{ffopen(tmp.c_str(), "w"), tmp, ali, std::vector<char>(WRITE_BLOCK), 0};
+    tmp_writer w{ffopen(tmp.c_str(), "w"), tmp, ali, std::vector<char>(WRITE_BLOCK), 0, 0, {}};
     const char *p;
     size_t n;
     bool eol;
     for (int header = 0; header < 2; header++)
         if (ali_piece(in, &p, &n, &eol))
             copy_line(in, w, p, n, eol);
+    rows_changed();
     for (int i = 0; i < nb_spec;) {
         if (!ali_piece(in, &p, &n, &eol)) {
             std::fclose(w.file);
@@ -198,7 +266,7 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
             ;
         // Compacted here, while the row is written, so that it is read once.
         size_t len = compact_row(seq[i]);
-        put(w, seq[i], len);
+        put_in_place(w, seq[i], len);
         put(w, "\n", 1);
         i++;
     }

@@ -2,6 +2,7 @@
 #ifndef TARNOVEK_H
 #define TARNOVEK_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ int interp_seq();
 // Reads file_ALI; mode -1 batch (exits on refusal), 0 interactive.
 // Returns 0 when read (and confirmed), -1 when refused or cancelled.
 int read_File_ALI(int mode);
+// For each of the nb_nuc columns, the rows with a gap there, counted as the
+// rows were read; nullptr unless seq holds the rows of the last read as they
+// were read. Whatever changes rows in place calls rows_changed.
+const uint16_t *read_gap_counts();
+void rows_changed();
 
 // ---- gaps.cpp: gap statistics and removal of all-gap columns ----
 
@@ -73,6 +79,9 @@ extern int nb_delcom;
 extern std::vector<int> delrich; // columns where at least half, not all, have a gap
 extern int nb_delrich;
 
+// The four characters that count as a gap for type_seq (repeated when
+// fewer): blank and the characters of residue code 0.
+void gap_chars(unsigned char g[4]);
 // Classifies the columns (all-gap, gap-rich) and reports the counts.
 void compute_stat_position(int mode);
 // Removes the all-gap columns and rewrites the file with a ".bak" backup.

@@ -141,6 +141,42 @@ TEST(Batch, RewriteKeepsWhatTheReaderAccepts)
     }
 }
 
+// All-gap columns with runs of every length from 0 to 40 between them, at
+// both ends too, in 1,500 rows of which some are short: the rewritten rows
+// are the rows without those columns, as a plain filter of them says, over
+// many writes of the temporary file.
+TEST(Batch, RemovalOfColumnsBetweenRunsOfEveryLength)
+{
+    std::string layout = "-"; // '-' a removed column, '.' a kept one
+    for (int run = 0; run <= 40; run++)
+        layout += std::string(run, '.') + (run % 3 ? "-" : "--");
+    layout += "...";
+    const char letters[] = "ACGT?X";
+    std::string before = "#m\n#d\n", after = before;
+    for (int i = 0; i < 1500; i++) {
+        size_t len = i % 7 == 3 ? layout.size() / (2 + i % 5) : layout.size();
+        std::string row(layout.size(), ' ');
+        for (size_t c = 0; c < len; c++)
+            row[c] = layout[c] == '-' ? '-' : letters[(c * 5 + i) % 6];
+        before += ">r" + std::to_string(i) + "\n" + row.substr(0, len) + "\n";
+        std::string kept;
+        for (size_t c = 0; c < row.size(); c++)
+            if (layout[c] == '.')
+                kept += row[c];
+        after += ">r" + std::to_string(i) + "\n" + kept + "\n";
+    }
+    size_t removed = std::count(layout.begin(), layout.end(), '-');
+    Scratch s;
+    s.put("t.ali", before);
+    testsupport::RunResult r = s.run("t");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "There are 1500 sequences containing " + std::to_string(layout.size()) +
+                         " characters in the file t.ali\nThere are " + std::to_string(removed) +
+                         " gaps shared by all the species\n");
+    EXPECT_TRUE(s.get("t.ali") == after);
+    EXPECT_TRUE(s.get("t.bak") == before);
+}
+
 TEST(Batch, RefusedFilesAreLeftAlone)
 {
     struct Case {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unistd.h>
 
@@ -75,6 +77,39 @@ TEST(Reader, AcceptedFiles)
         EXPECT_EQ(mol, c.mol);
         EXPECT_EQ(domaine, c.domaine);
     }
+}
+
+// Lines of many lengths, longer and shorter than the ones before them, over
+// more than a megabyte, so that lines lie across the ends of the read buffer:
+// every row as the short model of the reader says.
+TEST(Reader, RowsOfMixedLengthsAcrossTheReadBuffer)
+{
+    const char letters[] = "acgtACGT-*?n";
+    std::string content = "#m\n#d\n";
+    std::vector<std::string> rows;
+    size_t longest = 0;
+    unsigned state = 7;
+    for (int i = 0; i < 90; i++) {
+        state = state * 1103515245u + 12345u;
+        size_t len = i == 3 ? 0 : (state >> 8) % (i % 3 == 0 ? 40000 : 700);
+        std::string line;
+        for (size_t k = 0; k < len; k++)
+            line += letters[(k * 7 + i) % 12];
+        content += ">s" + std::to_string(i) + "\n";
+        if (i % 10 == 5)
+            content += "#" + std::string(len / 2, 'c') + "\n";
+        content += line + "\n";
+        for (char &ch : line)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        rows.push_back(line);
+        longest = std::max(longest, len);
+    }
+    for (std::string &row : rows)
+        row.resize(longest, ' ');
+    read_text(content);
+    EXPECT_EQ(nb_spec, 90);
+    EXPECT_EQ(nb_nuc, int(longest));
+    EXPECT_TRUE(std::vector<std::string>(seq.begin(), seq.end()) == rows);
 }
 
 TEST(Reader, LimitsOfTheFormat)
@@ -203,5 +238,60 @@ TEST(Classification, GapColumns)
         EXPECT_EQ(delrich, c.rich);
         EXPECT_EQ(nb_delcom, int(c.com.size()));
         EXPECT_EQ(nb_delrich, int(c.rich.size()));
+
+        // The same rows read from a file, where the reader counts the gaps:
+        // trailing blanks left out after the first row, for it to fill them.
+        std::string content = "#m\n#d\n";
+        for (size_t i = 0; i < c.rows.size(); i++) {
+            std::string row = c.rows[i];
+            if (i > 0)
+                row.erase(row.find_last_not_of(' ') + 1);
+            content += ">s\n" + row + "\n";
+        }
+        read_text(content);
+        compute_stat_position(-1);
+        EXPECT_EQ(delcom, c.com);
+        EXPECT_EQ(delrich, c.rich);
     }
+}
+
+// Long rows of gaps and residues (counted sixteen columns at a time, and the
+// rest one by one), some of them short: the reader's counts give the lists
+// that a plain count of every column gives.
+TEST(Classification, GapColumnsOfLongRows)
+{
+    const char kinds[] = "-- *aCgT?";
+    std::string content = "#m\n#d\n";
+    std::vector<std::string> rows;
+    unsigned state = 11;
+    for (int i = 0; i < 40; i++) {
+        size_t len = i % 4 == 1 ? 20 + i : 75;
+        std::string row;
+        for (size_t c = 0; c < len; c++) {
+            state = state * 1103515245u + 12345u;
+            // Every third of columns 0 to 29 all gaps, the others there half,
+            // the rest seldom.
+            int gap_odds = c < 30 ? (c % 3 == 0 ? 16 : 8) : 2;
+            row += int((state >> 12) % 16) < gap_odds ? kinds[(state >> 20) % 4] : kinds[4 + (state >> 20) % 5];
+        }
+        content += ">s\n" + row + "\n";
+        row.resize(75, ' ');
+        rows.push_back(row);
+    }
+    std::vector<int> com, rich;
+    for (size_t col = 0; col < 75; col++) {
+        int gaps = 0;
+        for (const std::string &row : rows)
+            gaps += row[col] == '-' || row[col] == ' ' || row[col] == '*';
+        if (gaps == 40)
+            com.push_back(int(col));
+        else if (2 * gaps >= 40)
+            rich.push_back(int(col));
+    }
+    ASSERT_FALSE(com.empty());
+    ASSERT_FALSE(rich.empty());
+    read_text(content);
+    compute_stat_position(-1);
+    EXPECT_EQ(delcom, com);
+    EXPECT_EQ(delrich, rich);
 }
