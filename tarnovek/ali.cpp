@@ -33,6 +33,7 @@ int type_seq;
 char caractere[30];
 int nb_char;
 std::string ligne;
+int ali_vector_level = -1;
 
 constexpr size_t READ_BLOCK = 1 << 18;
 
@@ -368,10 +369,11 @@ __attribute__((target("avx2"))) static size_t upper_checked_avx2(const unsigned 
 static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out, uint16_t *count)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2"), ssse3 = __builtin_cpu_supports("ssse3");
-    if (avx2)
+    static const int best = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+    int level = ali_vector_level < 0 ? best : std::min(ali_vector_level, best);
+    if (level == 2)
         return upper_checked_avx2(p, n, out, count);
-    if (ssse3)
+    if (level == 1)
         return upper_checked_ssse3(p, n, out, count);
 #endif
     size_t j = 0;

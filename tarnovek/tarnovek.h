@@ -37,6 +37,9 @@ extern int type_seq;                  // 0 nucleotides, 1 proteins
 extern char caractere[30];            // alphabet: residue codes first, then further accepted characters
 extern int nb_char;                   // number of residue codes: 17 or 22
 extern std::string ligne;             // the line just read, or the message of a refusal
+// Widest vector code the line checks may use: -1 the processor's best, 2
+// AVX2, 1 SSSE3, 0 plain bytes. Lowered by the tests to run every path.
+extern int ali_vector_level;
 
 // A file read through one large buffer, a line at a time.
 struct ali_stream {

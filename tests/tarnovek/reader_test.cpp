@@ -38,7 +38,16 @@ struct ReadCase {
 
 } // namespace
 
-TEST(Reader, AcceptedFiles)
+// The line checks have a plain, an SSSE3 and an AVX2 form: each test below
+// runs on every form this processor has.
+class ReaderPaths : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override { ali_vector_level = GetParam(); }
+    void TearDown() override { ali_vector_level = -1; }
+};
+INSTANTIATE_TEST_SUITE_P(Vectors, ReaderPaths, ::testing::Values(0, 1, 2));
+
+TEST_P(ReaderPaths, AcceptedFiles)
 {
     std::string id100(100, 'i'), head(60000, 'h');
     const ReadCase cases[] = {
@@ -82,7 +91,7 @@ TEST(Reader, AcceptedFiles)
 // Lines of many lengths, longer and shorter than the ones before them, over
 // more than a megabyte, so that lines lie across the ends of the read buffer:
 // every row as the short model of the reader says.
-TEST(Reader, RowsOfMixedLengthsAcrossTheReadBuffer)
+TEST_P(ReaderPaths, RowsOfMixedLengthsAcrossTheReadBuffer)
 {
     const char letters[] = "acgtACGT-*?n";
     std::string content = "#m\n#d\n";
@@ -127,7 +136,7 @@ TEST(Reader, LimitsOfTheFormat)
 }
 
 // read_line and interp_seq report their refusals in ligne.
-TEST(Reader, LineAndSequenceMessages)
+TEST_P(ReaderPaths, LineAndSequenceMessages)
 {
     struct Case {
         const char *what;
