@@ -57,9 +57,25 @@ void _color_case_option(const char *items, int width, int index, int highlighted
 }
 
 // One step up (-1) or down (+1) in a menu of count items, wrapping round.
-static int menu_step(int current, int step, int count)
+bool move_case_option(const char *items, int width, int count, int *current, int key)
 {
-    return ((current + step) % count + count) % count;
+    int step = 0, times = 1;
+    switch (key) {
+    case KEY_UP: step = -1; break;
+    case KEY_DOWN: step = 1; break;
+    case KEY_PGUP: step = -1; times = 5; break;
+    case KEY_PGDN: step = 1; times = 5; break;
+    default: return false;
+    }
+    if (count <= 0)
+        return true;
+    int previous = *current;
+    for (int t = 0; t < times; t++)
+        *current = ((*current + step) % count + count) % count;
+    _color_case_option(items, width, *current, 1);
+    if (previous != *current)
+        _color_case_option(items, width, previous, 0);
+    return true;
 }
 
 int _choice_option(int row, int initial, int count, const char *items, int width)
@@ -75,12 +91,9 @@ int _choice_option(int row, int initial, int count, const char *items, int width
         _color_case_option(items, width, current, 1);
     for (;;) {
         int key = GrKeyRead();
-        int step = 0, times = 1;
+        if (move_case_option(items, width, count, &current, key))
+            continue;
         switch (key) {
-        case KEY_UP: step = -1; break;
-        case KEY_DOWN: step = 1; break;
-        case KEY_PGUP: step = -1; times = 5; break;
-        case KEY_PGDN: step = 1; times = 5; break;
         case KEY_ENTER:
             if (count <= 0)
                 break; // nothing to choose
@@ -91,14 +104,6 @@ int _choice_option(int row, int initial, int count, const char *items, int width
             return -1;
         default: break;
         }
-        if (step == 0 || count <= 0)
-            continue;
-        int previous = current;
-        for (int t = 0; t < times; t++)
-            current = menu_step(current, step, count);
-        _color_case_option(items, width, current, 1);
-        if (previous != current)
-            _color_case_option(items, width, previous, 0);
     }
 }
 

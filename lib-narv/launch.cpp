@@ -75,12 +75,9 @@ void choice_autre_exe(int row, const char *names, int count)
         _color_case_option(names, SLOT, current, 1);
     for (bool done = false; !done;) {
         int key = GrKeyRead();
-        int step = 0, times = 1;
+        if (move_case_option(names, SLOT, count, &current, key))
+            continue;
         switch (key) {
-        case KEY_UP: step = -1; break;
-        case KEY_DOWN: step = 1; break;
-        case KEY_PGUP: step = -1; times = 5; break;
-        case KEY_PGDN: step = 1; times = 5; break;
         case KEY_ESC: done = true; break;
         case KEY_ENTER: {
             if (count <= 0)
@@ -100,14 +97,6 @@ void choice_autre_exe(int row, const char *names, int count)
         }
         default: break;
         }
-        if (step == 0 || count <= 0)
-            continue;
-        int previous = current;
-        for (int t = 0; t < times; t++)
-            current = ((current + step) % count + count) % count;
-        _color_case_option(names, SLOT, current, 1);
-        if (previous != current)
-            _color_case_option(names, SLOT, previous, 0);
     }
     _settextwindow(row, 10, row + count + 2, 65);
     _clearscreen(1);

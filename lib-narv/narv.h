@@ -136,6 +136,10 @@ void affich_avert(const char *message, int row);
 // Vertical menu; returns the chosen index or -1 for Escape.
 int _choice_option(int row, int initial, int count, const char *items, int width);
 void _color_case_option(const char *items, int width, int index, int highlighted);
+// Up, Down (wrapping), PgUp, PgDn (five such steps): moves *current over a
+// list painted with _color_case_option and repaints the two items; false for
+// any other key.
+bool move_case_option(const char *items, int width, int count, int *current, int key);
 // Yes/No question starting on No: 0 Yes, 1 No, -1 Escape.
 int confirme(const char *question, int row);
 void color_case_confirme(int which, int highlighted, int column);
