@@ -66,30 +66,35 @@ static bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// A decimal number read from text at position from, as "%d" reads one
+// (leading blanks, a sign, digits); false when there is none.
+static bool number_at(std::string_view text, size_t from, long *value)
+{
+    size_t i = from;
+    while (i < text.size() && is_blank(text[i]))
+        i++;
+    bool minus = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        minus = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return false;
+    long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++)
+        n = n > INT_MAX ? n : n * 10 + (text[i] - '0');
+    *value = minus ? -n : n;
+    return true;
+}
+
 // The species count of the header line, read as "#Here is the list of the %d":
 // a blank of the pattern matches any run of blanks, the count is an integer.
 static bool read_count(std::string_view line, long *count)
 {
     size_t i = sizeof HEADER - 1;
-    auto blanks = [&] {
-        while (i < line.size() && is_blank(line[i]))
-            i++;
-    };
-    blanks();
+    while (i < line.size() && is_blank(line[i]))
+        i++;
     if (line.substr(i, 3) != "the")
         return false;
-    i += 3;
-    blanks();
-    bool minus = false;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+'))
-        minus = line[i++] == '-';
-    if (i >= line.size() || line[i] < '0' || line[i] > '9')
-        return false;
-    long n = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; i++)
-        n = n > INT_MAX ? n : n * 10 + (line[i] - '0');
-    *count = minus ? -n : n;
-    return true;
+    return number_at(line, i + 3, count);
 }
 
 int read_file_nb()
@@ -220,25 +225,6 @@ int find_ident_phylip(std::string_view id)
         if (a < 0 || ident_phylip[size_t(a)] == id)
             return a;
     }
-}
-
-// A decimal number read from text at position from, as "%d" reads one
-// (leading blanks, a sign, digits); false when there is none.
-static bool number_at(const std::string &text, size_t from, long *value)
-{
-    size_t i = from;
-    while (i < text.size() && is_blank(text[i]))
-        i++;
-    bool minus = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        minus = text[i++] == '-';
-    if (i >= text.size() || text[i] < '0' || text[i] > '9')
-        return false;
-    long n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++)
-        n = n > INT_MAX ? n : n * 10 + (text[i] - '0');
-    *value = minus ? -n : n;
-    return true;
 }
 
 // The name of rank n + 1 among the full names beginning with the first
