@@ -26,18 +26,6 @@ void install_standin(const std::string &path)
     install(path, testsupport::read_file(testsupport::bin("launch_standin")), 0755);
 }
 
-// The lines of a record that start with prefix.
-std::multiset<std::string> lines_with(const std::string &text, const std::string &prefix)
-{
-    std::multiset<std::string> found;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.insert(line);
-    return found;
-}
-
 struct LaunchTree : Tree {
     LaunchTree() { env["STANDIN_RECORD"] = dir / "record.txt"; }
 };

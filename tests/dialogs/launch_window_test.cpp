@@ -19,17 +19,6 @@ bool have(const char *tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::multiset<std::string> lines_with(const std::string &text, const std::string &prefix)
-{
-    std::multiset<std::string> found;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.insert(line);
-    return found;
-}
-
 // Runs the driver's launcher in a window of a private X server and sends
 // it keys once the window is up; returns what the script printed.
 testsupport::RunResult run_in_window(Tree &tree, const std::string &keys)

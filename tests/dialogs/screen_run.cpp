@@ -189,4 +189,15 @@ Session Tree::run(const std::vector<std::string> &args, const std::string &keys,
     return s;
 }
 
+std::multiset<std::string> lines_with(const std::string &text, const std::string &prefix)
+{
+    std::multiset<std::string> found;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.insert(line);
+    return found;
+}
+
 } // namespace dialogs

@@ -6,6 +6,7 @@
 #include "proc.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct Tree {
 };
 
 Dump load_dump(const std::string &path);
+
+// The lines of a record (the launcher's stand-in writes one) that start with prefix.
+std::multiset<std::string> lines_with(const std::string &text, const std::string &prefix);
 
 } // namespace dialogs
 
