@@ -22,7 +22,7 @@
 
 using namespace narv;
 
-char file_ALI[20];
+std::string file_ALI;
 char mol[MAX_HEAD + 1];
 char domaine[MAX_HEAD + 1];
 int nb_spec;

@@ -24,11 +24,11 @@ static std::string ali_name(const char *arg)
 static void run_batch(const char *arg)
 {
     std::string name = ali_name(arg);
-    if (name.size() > sizeof file_ALI - 1)
-        name.resize(sizeof file_ALI - 1);
-    std::memcpy(file_ALI, name.c_str(), name.size() + 1);
-    if (!file_exists(file_ALI)) {
-        std::fprintf(stderr, "\nThis file, %s, does not exist\n\n", file_ALI);
+    if (name.size() > NAME_SLOT - 1)
+        name.resize(NAME_SLOT - 1);
+    file_ALI = name;
+    if (!file_exists(file_ALI.c_str())) {
+        std::fprintf(stderr, "\nThis file, %s, does not exist\n\n", file_ALI.c_str());
         std::exit(1);
     }
     read_File_ALI(-1);

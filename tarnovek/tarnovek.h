@@ -23,7 +23,7 @@ constexpr int MAX_IDENT = 79;    // characters of an identifier kept in memory
 constexpr int MAX_HEAD = 99;     // characters of a header text kept in memory
 
 // Tables written by ali.cpp, filled anew by every successful read.
-extern char file_ALI[20];             // current ALI file, at most 19 characters
+extern std::string file_ALI;          // current ALI file, its whole name (the chooser shows 19 characters)
 extern char mol[MAX_HEAD + 1];        // first header line without its "#"
 extern char domaine[MAX_HEAD + 1];    // second header line without its "#"
 extern int nb_spec;                   // number of sequences, 1 to MAX_SPEC
@@ -89,5 +89,67 @@ void gap_chars(unsigned char g[4]);
 void compute_stat_position(int mode);
 // Removes the all-gap columns and rewrites the file with a ".bak" backup.
 void write_file_ALI(int mode);
+
+// ---- chooser.cpp: the alignment file chooser ----
+
+// Runs the chooser; returns 0 once an alignment has been read and confirmed.
+// Leaving the program happens inside it (Escape and the exit confirmation).
+int choice_File_ALI();
+
+// ---- frame.cpp: systematic frames and "korda.ref" ----
+
+constexpr int MAX_FRAME = 100;      // frame files listed
+constexpr int FRAME_NAME = 8;       // characters of a frame name, extension excluded
+constexpr int MAX_GROUPE = 600;     // entries of the group table, "Cupboard" included
+constexpr int GROUPE_NAME = 21;     // characters of a group name
+
+// Tables written by frame.cpp.
+extern std::vector<std::string> file_frame; // frame names, ascending byte order
+extern int nb_frame;                        // frames listed, 1 to MAX_FRAME
+extern int no_frame;                        // index of the current frame in file_frame
+extern std::vector<std::string> groupe;     // node names in post-order, then "Cupboard"
+extern int nb_groupe;                       // entries of groupe, "Cupboard" included
+extern std::string file_NOM;                // full path of the current species-group file
+extern std::string file_COL;                // third line of "korda.ref", carried unchanged
+
+// Lists the frame files of dir_NARVEXE; ends the program if there is none.
+void read_all_frame();
+// Start-up: restores frame and species-group file from "korda.ref" (asking
+// for a species-group file when needed) and reads the current frame.
+void read_FRA_NOM();
+// Reads the tree of frame no_frame into groupe; every failure is fatal.
+void read_frame();
+// Writes "korda.ref" in dir_DATA.
+void write_FRA_NOM();
+// The frame list screen (F3 of the chooser).
+void choice_frame();
+
+// ---- nom.cpp: species-group files ----
+
+// Written by nom.cpp: for sequence i, its index in groupe (0 to nb_groupe - 1).
+extern std::vector<int> no_groupe;
+// Gives every sequence of the alignment its group from file_NOM; failures are fatal.
+void read_file_nom_groupe();
+// The species-group file list (F4 of the chooser): 0 when a file was chosen
+// or created (file_NOM set), -1 on Escape.
+int choice_file_NOM();
+
+// ---- search.cpp: the function menu and the shared-gap search screen ----
+
+// Function menu: the removal of the all-gap columns or the walk over the gap-rich sites.
+void choice_fonc();
+// Draws the fixed frame of the search screen.
+void affich_menu_possible();
+// Runs the walk over the gap-rich sites.
+void parcour_possible();
+// Text colour of a share value 0 to 10.
+void choice_couleur(int value);
+
+// ---- consensus.cpp: site consensus and report ----
+
+// Computes the two sides of a site, their counts and consensus rows, and draws them.
+void recherche_consensus(int site);
+// Appends the report entry of the site last computed to sortie.
+void imprimer(int site);
 
 #endif

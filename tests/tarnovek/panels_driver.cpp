@@ -35,7 +35,7 @@ int main(int argc, char **argv)
         _outtext(dots.c_str());
     }
 
-    std::snprintf(file_ALI, sizeof file_ALI, "%s", argv[2]);
+    file_ALI = argv[2];
     int r = read_File_ALI(0);
     std::printf("read %d sequences %d columns %d\n", r, nb_spec, nb_nuc);
     if (r == 0 && cmd != "read") {

@@ -22,7 +22,7 @@ void read_text(const std::string &content)
     char here[4096];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
-    std::strcpy(file_ALI, "t.ali");
+    file_ALI = "t.ali";
     int r = read_File_ALI(-1);
     ASSERT_EQ(::chdir(here), 0);
     ASSERT_EQ(r, 0);
