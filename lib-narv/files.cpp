@@ -278,4 +278,11 @@ void read_name_file(const char *dir, const char *patterns, char **names, int *co
     *names = block;
 }
 
+std::vector<std::string> list_name_file(const char *dir, const char *patterns)
+{
+    std::vector<std::string> found = list_matching(dir, patterns);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 } // namespace narv

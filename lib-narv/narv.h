@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "grx.h"
 
@@ -76,6 +77,8 @@ int compte_nb_file(const char *dir, const char *patterns);
 // of 20-character slots (released by the caller with free); *names untouched
 // when *count is 0.
 void read_name_file(const char *dir, const char *patterns, char **names, int *count);
+// The same names whole, sorted by byte order.
+std::vector<std::string> list_name_file(const char *dir, const char *patterns);
 
 // ---- residue.cpp: residue codes ----
 
@@ -183,6 +186,53 @@ int _affich_page_aide(const char *name, int page);
 // Menu of count program names (slots of 9 characters); Enter replaces the
 // process by dir_NARVEXE + name. Returns on Escape or when the start fails.
 void choice_autre_exe(int row, const char *names, int count);
+
+// ---- chooser.cpp: the grid of file names of both programs' choosers ----
+
+// One chooser's grid: the files of a folder that match some patterns, page
+// by page, in columns of 21 characters from screen row top to _nb_line - 2 and
+// from column 3 to _nb_col - 2; names run down the columns. The program sets
+// the first five fields; init_grid computes the rest.
+struct file_grid {
+    std::string dir;             // directory prefix, "" for the current folder
+    std::string patterns;        // space-separated patterns
+    int top = 7;                 // first screen row of the grid
+    const char *bandeau[4] = {}; // key bars: one page, first, middle, last of several
+    const char *memory_message = "Insufficient available memory"; // no room for a page
+    int memory_row = 9;          // its warning row
+    int nbline = 0;              // grid rows R
+    int max_file = 0;            // names per page
+    int nb_file = 0;             // names counted by init_grid
+    int listed = 0;              // names found by the last page read
+    int nb_page = 0, no_page = 0;
+    int nb_affiche = 0;                // names on the current page
+    std::vector<std::string> filename; // the names of the current page, whole
+    int ic = 0;                        // cursor, index within the page
+    int icold = 0;                     // where the cursor was last drawn
+};
+
+// Geometry from the current screen size, count, page 0 read; the cursor is
+// kept, or put on the page's last name when it lies beyond it. With no file:
+// the warning "There is no file for this program" and exit status 1.
+void init_grid(file_grid &g);
+// Reads page no_page into filename (no file any more: the same warning and exit).
+void read_page_grid(file_grid &g);
+// The clock, then the grid cleared and drawn with the name at cursor highlighted.
+void affich_all_case_grid(const file_grid &g, int cursor);
+// One name of the grid, in yellow (on) or light grey.
+void color_case_grid(const file_grid &g, int i, bool on);
+// The key bar of the current page, row _nb_line - 1.
+void affich_bandeau_grid(const file_grid &g);
+// The clock, row _nb_line - 1 from column _nb_col - 20: "Thu Oct 20 14:07:09".
+void affich_time();
+// Up, Down, PgUp, PgDn, Left, Right move the cursor (1); F7 and F8 change the
+// page and redraw the key bar and the grid (2; 1 when there is no such page);
+// 0 for any other key.
+int move_grid(file_grid &g, int key);
+// One pass of a chooser's loop: the cursor's old name plain, the clock, the
+// cursor's name highlighted, one key read; a key that move_grid takes gives 0,
+// any other key is returned for the caller to act on.
+int read_key_grid(file_grid &g);
 
 } // namespace narv
 

@@ -3,6 +3,10 @@
 //
 //   dialog_driver COMMAND ARGS...
 //
+// "grid TOP DIR PATTERNS" runs a file chooser's grid on DIR ("." for the
+// current folder) with tarnovek's key bars: Enter prints the page, the cursor
+// and the whole name under it; Escape ends the loop.
+//
 // Before the dialog the whole screen is filled with grey dots, so the cells
 // that a dialog blanks show as spaces in the dumps. After the dialog the
 // result is printed and one more key is read: with the keys used up, that
@@ -143,6 +147,24 @@ int main(int argc, char **argv)
         print_window();
         if (extra >= 0)
             close(extra);
+    } else if (cmd == "grid" && n == 3) {
+        file_grid g;
+        g.top = arg_int(a[0]);
+        g.dir = std::strcmp(a[1], ".") == 0 ? "" : std::string(a[1]) + "/";
+        g.patterns = a[2];
+        g.bandeau[0] = "F1:Help F2:Other F3:Frame F4:Groups ESCAPE:Exit";
+        g.bandeau[1] = "F1:Help  F2:Other               F8:Next  ESCAPE:Exit";
+        g.bandeau[2] = "F1:Help  F2:Other  F7:Previous  F8:Next  ESCAPE:Exit";
+        g.bandeau[3] = "F1:Help  F2:Other  F7:Previous           ESCAPE:Exit";
+        init_grid(g);
+        std::printf("rows %d per_page %d files %d pages %d\n", g.nbline, g.max_file, g.nb_file, g.nb_page);
+        affich_bandeau_grid(g);
+        affich_all_case_grid(g, g.ic);
+        for (int key; (key = read_key_grid(g)) != KEY_ESC;)
+            if (key == KEY_ENTER)
+                std::printf("enter page %d ic %d name %s\n", g.no_page, g.ic,
+                            g.filename[static_cast<size_t>(g.ic)].c_str());
+        std::printf("escape\n");
     } else if (cmd == "options" && n == 0) {
         choice_option_window("options title");
         std::printf("settings %d %d %d %d %d\n", _type_font, _gr_size_x, _gr_size_y, _nb_line, _nb_col);
