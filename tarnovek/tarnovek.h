@@ -95,6 +95,18 @@ void write_file_ALI(int mode);
 // Runs the chooser; returns 0 once an alignment has been read and confirmed.
 // Leaving the program happens inside it (Escape and the exit confirmation).
 int choice_File_ALI();
+// Grid set up on dir_SEQ, files counted, page 0 read (no file: warning, exit 1).
+void init_choice_File();
+// Reads the names of the current page.
+void read_name_file_ALI();
+// Full redraw of the chooser, the name at cursor highlighted.
+void affich_choice_File(int cursor);
+// Clock and grid redraw.
+void affich_all_case_choice_File(int cursor);
+// One name of the grid, plain or highlighted.
+void color_case_choice_File(int index, int highlighted);
+// The key bar of the current page.
+void affich_bandeau();
 
 // ---- frame.cpp: systematic frames and "korda.ref" ----
 

@@ -1,0 +1,133 @@
+// chooser.cpp: the alignment file chooser, the main screen of the interactive
+// mode. It lists the ".ali" files of dir_SEQ page by page (the grid of the
+// library), shows the current systematic frame and species-group file, and
+// runs the help, the launcher, the frame and species-group lists, the report
+// channel menu and the window options from its function keys. The grid's
+// cursor stays where it was from one visit to the next.
+#include "tarnovek.h"
+
+using namespace narv;
+
+// The chooser's grid: rows 7 to _nb_line - 2 of the screen.
+static file_grid grid_ALI;
+
+// Programs of the suite that F2 offers.
+static const char exe_ALI[10][9] = {"VELM", "KORDA", "PLIN", "MIRLO", "QUAN",
+                                    "FENWI", "SPARLIN", "RUDEL", "GRAVIK", "TESKA"};
+
+// Text at a row and column of the current text window, in one colour.
+static void out_choice_File(int row, int col, int colour, const std::string &text)
+{
+    _settextcolor(egacolors[colour]);
+    _settextposition(row, col);
+    _outtext(text.c_str());
+}
+
+// Sets up the grid on dir_SEQ, counts the files and reads page 0.
+void init_choice_File()
+{
+    static const char *const bandeau[4] = {
+        "F1:Help F2:Other F3:Frame F4:Groups ESCAPE:Exit",
+        "F1:Help  F2:Other               F8:Next  ESCAPE:Exit",
+        "F1:Help  F2:Other  F7:Previous  F8:Next  ESCAPE:Exit",
+        "F1:Help  F2:Other  F7:Previous           ESCAPE:Exit",
+    };
+    grid_ALI.dir = dir_SEQ;
+    grid_ALI.patterns = "*.ali";
+    grid_ALI.top = 7;
+    for (int i = 0; i < 4; i++)
+        grid_ALI.bandeau[i] = bandeau[i];
+    grid_ALI.memory_message = "Insufficient available memory (.ali)";
+    grid_ALI.memory_row = 9;
+    init_grid(grid_ALI);
+}
+
+// The names of page no_page.
+void read_name_file_ALI()
+{
+    read_page_grid(grid_ALI);
+}
+
+void color_case_choice_File(int index, int highlighted)
+{
+    color_case_grid(grid_ALI, index, highlighted != 0);
+}
+
+void affich_all_case_choice_File(int cursor)
+{
+    affich_all_case_grid(grid_ALI, cursor);
+}
+
+void affich_bandeau()
+{
+    affich_bandeau_grid(grid_ALI);
+}
+
+void affich_choice_File(int cursor)
+{
+    window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
+    const int w = _gr_size_y, h = _gr_size_x;
+    _moveto(w / 2, 6 * h - h / 2);
+    _lineto(_nb_col * w - w / 2, 6 * h - h / 2);
+    _setbgcolor(egacolors[0]);
+    out_choice_File(2, 3, 7, "This program can eliminate the useless gaps (i.e. gaps shared by all the");
+    out_choice_File(3, 3, 7, "species) from an *.ALI file and search for such putative sites");
+    out_choice_File(4, 3, 7, "Name of the systematic frame:");
+    if (no_frame >= 0 && no_frame < nb_frame)
+        out_choice_File(4, 33, 10, file_frame[static_cast<size_t>(no_frame)]);
+    out_choice_File(5, 3, 7, "Name of file containing the groups:");
+    out_choice_File(5, 39, 10, file_NOM);
+    affich_bandeau();
+    affich_all_case_choice_File(cursor);
+}
+
+int choice_File_ALI()
+{
+    init_choice_File();
+    affich_choice_File(grid_ALI.ic);
+    for (;;) {
+        int key = read_key_grid(grid_ALI);
+        switch (key) {
+        case 0:
+            continue; // a move within the grid, or another page
+        case KEY_ENTER:
+            file_ALI = grid_ALI.filename[static_cast<size_t>(grid_ALI.ic)];
+            if (read_File_ALI(0) == 0)
+                return 0;
+            break;
+        case KEY_ESC:
+            confirme_fin_prog(8);
+            break;
+        case KEY_F1:
+            _aide("TARNOVEK", 7, 3, 23, _nb_col - 2);
+            break;
+        case KEY_F2:
+            choice_autre_exe(7, exe_ALI[0], 10);
+            break;
+        case KEY_F3:
+            choice_frame();
+            affich_choice_File(grid_ALI.ic);
+            continue;
+        case KEY_F4:
+            choice_file_NOM();
+            affich_choice_File(grid_ALI.ic);
+            continue;
+        case KEY_F5:
+            choice_redirection();
+            break;
+        case KEY_SF10: {
+            const int rows = _nb_line, cols = _nb_col;
+            choice_option_window(banner);
+            // A new size changes the grid at once: back to page 0, the
+            // cursor kept if that page still has a name there.
+            if (rows != _nb_line || cols != _nb_col)
+                init_grid(grid_ALI);
+            affich_choice_File(grid_ALI.ic);
+            continue;
+        }
+        default:
+            continue;
+        }
+        affich_all_case_choice_File(grid_ALI.ic);
+    }
+}
