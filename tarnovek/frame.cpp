@@ -418,10 +418,12 @@ int confirme_choice_frame(int index)
 
     window_hp(3, 3, 9, _nb_col - 2, egacolors[3]);
     _settextcolor(egacolors[10]);
+    // Long paths and versions stop short of the panel's right side.
+    const size_t width = size_t(_nb_col - 7);
     _settextposition(2, 3);
-    _outtext(("Systematic frame: " + path).c_str());
+    _outtext(("Systematic frame: " + path).substr(0, width).c_str());
     _settextposition(3, 3);
-    _outtext(("Version of " + version).c_str());
+    _outtext(("Version of " + version).substr(0, width).c_str());
     _settextposition(4, 3);
     _outtext(("There are " + std::to_string(commas + 1) + " terminal nodes").c_str());
     _settextcolor(egacolors[11]);
