@@ -702,3 +702,49 @@ TEST(Frames, GroupFileFaultsAreFatal)
         EXPECT_EQ(run.res.err.substr(run.res.err.size() - tail.size()), tail);
     }
 }
+
+TEST(Frames, ExampleFramesPlaceEverySpecies)
+{
+    // The example tree as it is checked out, with its own "korda.ref".
+    std::map<std::string, std::string> env{{"NARV", testsupport::source("examples")},
+                                           {"NARVEXE", testsupport::source("examples")}};
+    testsupport::TempDir work;
+    for (const char *ali : {"rrn18s.ali", "ef1a.ali", "small.ali"}) {
+        SCOPED_TRACE(ali);
+        const std::string prog = testsupport::bin("frames_driver");
+        testsupport::RunResult res = testsupport::run(prog, {prog, "groups", ali}, env, work.path);
+        EXPECT_EQ(res.status, 0) << res.err;
+        EXPECT_NE(res.out, "");
+        EXPECT_EQ(res.out.find("Cupboard"), std::string::npos) << res.out;
+    }
+
+    // Each frame with each species-group file: only the metazoan frame
+    // leaves the five fungi and plants in the cupboard.
+    struct Case {
+        const char *frame, *nom;
+        int in_cupboard;
+    };
+    const Case cases[] = {
+        {"eukarya", "eukarya.nom", 0},
+        {"eukarya", "classes.nom", 0},
+        {"metazoa", "eukarya.nom", 5},
+        {"metazoa", "classes.nom", 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.frame) + " " + c.nom);
+        Scratch dir;
+        for (const char *f : {"narvexe/eukarya.fra", "narvexe/metazoa.fra", "narv/data/eukarya.nom",
+                              "narv/data/classes.nom", "seq/rrn18s.ali"})
+            testsupport::write_file(dir / f, testsupport::read_file(testsupport::source("examples/") + f));
+        testsupport::write_file(dir / "narv/data/korda.ref", std::string(c.frame) + "\n" + c.nom + "\n\n");
+        FramesRun run = run_frames(dir, {"groups", "rrn18s.ali"});
+        EXPECT_EQ(run.res.status, 0) << run.res.err;
+        int lines = 0, cupboard = 0;
+        for (size_t at = 0; (at = run.res.out.find('\n', at)) != std::string::npos; at++)
+            lines++;
+        for (size_t at = 0; (at = run.res.out.find(" Cupboard\n", at)) != std::string::npos; at++)
+            cupboard++;
+        EXPECT_EQ(lines, 19);
+        EXPECT_EQ(cupboard, c.in_cupboard) << run.res.out;
+    }
+}
