@@ -290,6 +290,8 @@ TEST(Frames, ReferenceFileRestored)
         {"a bare name lies in the data folder", "b\ng.nom\n\n", "", "b", "g.nom", "", groups_b, 0},
         {"a full path of another place: the name in the data folder", "b\n/elsewhere/narv/data/g.nom\n\n", "", "b",
          "g.nom", "", groups_b, 0},
+        {"a path over 99 characters is taken whole", "a\nDATA" + std::string(80, 'n') + ".nom\n\n", "", "a",
+         std::string(80, 'n') + ".nom", "", groups_a, 0},
         {"missing lines read as empty: the list asks, Escape brings it back", "b\n", "Esc Esc Enter", "b", "g.nom",
          "", groups_b, 3},
         {"a file that cannot be read: the list asks", "a\n/elsewhere/other.nom\nk\n", "Enter", "a", "g.nom", "k",
@@ -303,6 +305,7 @@ TEST(Frames, ReferenceFileRestored)
         Scratch dir;
         two_frames(dir);
         testsupport::make_dirs(dir / "narv/data/sub.nom");
+        testsupport::write_file(dir / ("narv/data/" + std::string(80, 'n') + ".nom"), "");
         const std::string data = dir / "narv/data/";
         std::string ref = c.ref;
         for (size_t at; (at = ref.find("DATA")) != std::string::npos;)
