@@ -149,9 +149,9 @@ void remplir_noeud(size_t *cursor)
     *cursor = std::min(end, arbre.size());
 }
 
-// The inner nodes are kept on an explicit stack (a tree line can nest some
-// twenty-five thousand levels deep), each with the number of its children
-// parsed so far.
+// The inner nodes are kept on an explicit stack, each with the number of its
+// children parsed so far: a tree line can open thousands of brackets before
+// its node count or its form is refused.
 void creer_arbre(size_t *cursor)
 {
     std::vector<char> pending;
