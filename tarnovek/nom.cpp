@@ -75,10 +75,10 @@ void read_file_nom_groupe()
         while (!species.empty() && species.back() == ' ')
             species.remove_suffix(1);
         species = species.substr(0, MAX_IDENT);
-        auto spec = by_ident.find(species);
-        if (spec == by_ident.end())
+        auto found = by_ident.find(species);
+        if (found == by_ident.end())
             continue;
-        int i = spec->second;
+        int i = found->second;
         if (no_groupe[i] != -1)
             erreur_fatale("The species " + ident[i] + " appears twice in file " + file_NOM);
         std::string_view name = text.substr(comma + 1);
