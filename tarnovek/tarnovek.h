@@ -124,6 +124,9 @@ extern int nb_groupe;                       // entries of groupe, "Cupboard" inc
 extern std::string file_NOM;                // full path of the current species-group file
 extern std::string file_COL;                // third line of "korda.ref", carried unchanged
 
+// Names of the files of dir (a prefix) that end in ext (".fra"), ext taken
+// off, in ascending byte order; names beginning with a dot and folders left out.
+std::vector<std::string> list_files_ext(const char *dir, const char *ext);
 // Lists the frame files of dir_NARVEXE; ends the program if there is none.
 void read_all_frame();
 // Start-up: restores frame and species-group file from "korda.ref" (asking
@@ -131,10 +134,21 @@ void read_all_frame();
 void read_FRA_NOM();
 // Reads the tree of frame no_frame into groupe; every failure is fatal.
 void read_frame();
+// The parser of read_frame's tree line; *cursor is a position in it, which
+// both advance. creer_arbre: an inner node from its "(" on; remplir_noeud: a
+// node's name and branch text. Both leave *cursor on the character that ends
+// the node (",", ")" or ";"); a line out of form is a fatal error.
+void creer_arbre(size_t *cursor);
+void remplir_noeud(size_t *cursor);
 // Writes "korda.ref" in dir_DATA.
 void write_FRA_NOM();
 // The frame list screen (F3 of the chooser).
 void choice_frame();
+// Shows frame index and asks for confirmation: 0 after Enter (the frame is
+// then current and read), -1 after Escape.
+int confirme_choice_frame(int index);
+// Draws one name of the frame list, plain or highlighted.
+void color_case_liste_frame(int index, int highlighted);
 
 // ---- nom.cpp: species-group files ----
 
@@ -145,6 +159,8 @@ void read_file_nom_groupe();
 // The species-group file list (F4 of the chooser): 0 when a file was chosen
 // or created (file_NOM set), -1 on Escape.
 int choice_file_NOM();
+// Draws the list panel of count entries (slots of 20 characters), all plain.
+void affich_choice_file_NOM(int count, const char *names);
 
 // ---- search.cpp: the function menu and the shared-gap search screen ----
 
