@@ -112,9 +112,9 @@ void choice_file_PHYLIP()
         default:
             continue;
         }
-        // The panels of the conversions and dialogs reach beyond the grid
-        // (the result panel spans columns 2 to 79), so the whole screen is
-        // drawn again, on the same page with the same name highlighted.
+        // A warning about a long file name is wider than the grid and blanks
+        // the frame's sides, so the whole screen is drawn again, on the same
+        // page with the same name highlighted.
         affich_choice_file_PHYLIP(grid.ic);
     }
 }
