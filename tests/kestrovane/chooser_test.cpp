@@ -271,7 +271,8 @@ TEST(Chooser, LongNamesAndBothConversions)
     // A long name is converted under its own name, not the 19 characters
     // shown; a name with both texts goes through both conversions, trees
     // first.
-    const std::string list = "#Here is the list of the 3 species used:\nHomo_sapiens\nPan_troglodytes\nGorilla_gorilla\n";
+    const std::string list =
+        "#Here is the list of the 3 species used:\nHomo_sapiens\nPan_troglodytes\nGorilla_gorilla\n";
     const std::string tree = "((Homo_sapie,Pan_troglo),Gorilla_go);\n";
     const std::string arb = "((Homo_sapiens:1.0,Pan_troglodytes:1.0):1.0,Gorilla_gorilla:1.0);\n";
     struct Case {
@@ -309,6 +310,9 @@ TEST(Chooser, TreeFileWithSeveralTrees)
     const std::string tre = example("parsimony.tre"), nbs = example("parsimony.nbs");
     const std::map<std::string, std::string> expected = batch("parsimony.tre", tre, "parsimony.nbs", nbs);
     ASSERT_EQ(expected.size(), 46u);
+    std::map<std::string, std::string> every_file;
+    for (const auto &[name, content] : expected)
+        every_file[name] = name;
     // parsimony.tre is the second of three names; every case starts with
     // Down Enter and ends back on it.
     struct Case {
@@ -317,7 +321,7 @@ TEST(Chooser, TreeFileWithSeveralTrees)
         std::map<std::string, std::string> made; // file -> the batch file it equals
         std::string shown; // a text on row 11 (the result panel or a warning box), or ""
     } cases[] = {
-        {"all the trees", "Enter x", {}, "There are 46 different trees in the file parsimony.tre"},
+        {"all the trees", "Enter x", every_file, "There are 46 different trees in the file parsimony.tre"},
         {"tree 12 under its proposed name", "Down Enter \"12\" Enter Enter x", {{"parsimony11.arb", "parsimony11.arb"}},
          "Your selected tree (#12) has been writen in the file parsimony11.arb"},
         {"tree 1 under a name of the user's", "Down Enter 1 Enter BS BS BS BS BS BS BS BS BS BS BS \"first\" Enter x",
@@ -342,15 +346,9 @@ TEST(Chooser, TreeFileWithSeveralTrees)
         Session s = f.run("Down Enter " + c.keys);
         EXPECT_EQ(s.run.status, 3) << s.run.err;
         std::vector<std::string> made = files_ending(f.work(""), ".arb");
-        if (std::string(c.what) == "all the trees") {
-            ASSERT_EQ(made.size(), 46u);
-            for (const std::string &name : made)
-                EXPECT_EQ(read_file(f.work(name)), expected.at(name)) << name;
-        } else {
-            ASSERT_EQ(made.size(), c.made.size());
-            for (const auto &[name, like] : c.made)
-                EXPECT_EQ(exists(f.work(name)) ? read_file(f.work(name)) : "(missing)", expected.at(like)) << name;
-        }
+        ASSERT_EQ(made.size(), c.made.size());
+        for (const auto &[name, like] : c.made)
+            EXPECT_EQ(exists(f.work(name)) ? read_file(f.work(name)) : "(missing)", expected.at(like)) << name;
         // The menu in its panel from row 13, the number's panel from row 10.
         ASSERT_GE(s.dumps.size(), 4u);
         EXPECT_NE(s.dumps[2].row(14).find("Reformatting all the trees"), std::string::npos);
