@@ -1,14 +1,120 @@
-// chooser.cpp: the input file chooser of the interactive mode. Until the
-// chooser screen is written, the window waits for one key and the program
-// ends normally.
+// chooser.cpp: the input file chooser, kestrovane's only screen in a window.
+// It lists the ".out" and ".tre" files of the current folder page by page,
+// converts the highlighted one on Enter and leads to the help pages (F1), the
+// launcher of the suite's programs (F2) and the exit (Escape).
+//
+// The grid of names, its pages, cursor moves, key bar and clock are the
+// library's (file_grid, lib-narv/chooser.cpp); this file gives them their
+// place and texts, draws the rest of the screen and acts on the other keys.
+// Names are kept whole: a file whose name is longer than the 19 characters
+// that the grid shows is converted under its own name.
 #include "kestrovane.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace narv;
 
+const char exe[6][9] = {"sparlin", "plin", "rudel", "zentaro", "velm", "tarnovek"};
+
+// The chooser's state: rows of the grid (nbline_file_PHYLIP), names per page
+// (max_file_PHYLIP), files counted at the start (nb_file_PHYLIP), nb_page,
+// no_page, names on the page (nb_file_PHYLIP_affiche), filename and ic.
+static file_grid grid;
+
+static const char *const description[2] = {
+    "This program allows you to transform an output from PHYLIP, TREE-PUZZLE, PHYML or PROTML in one or several",
+    "files usable by the programs SPARLIN and GRAVIK"};
+
+void init_choice_File()
+{
+    grid.dir = "";
+    grid.patterns = "*.out *.tre";
+    grid.top = 5;
+    grid.bandeau[0] = "F1:Help  F2:Other  ESCAPE:Exit";
+    grid.bandeau[1] = "F1:Help  F2:Other               F8:Next  ESCAPE:Exit";
+    grid.bandeau[2] = "F1:Help  F2:Other  F7:Previous  F8:Next  ESCAPE:Exit";
+    grid.bandeau[3] = "F1:Help  F2:Other  F7:Previous           ESCAPE:Exit";
+    grid.memory_message = "Insufficient available memory (file_PHYLIP)";
+    grid.memory_row = 7;
+    grid.ic = 0;
+    init_grid(grid);
+}
+
+void read_name_file_PHYLIP()
+{
+    read_page_grid(grid);
+}
+
+void affich_bandeau()
+{
+    affich_bandeau_grid(grid);
+}
+
+void color_case_choice_file_PHYLIP(int i, bool on)
+{
+    color_case_grid(grid, i, on);
+}
+
+void affich_all_case_choice_file_PHYLIP(int i)
+{
+    affich_all_case_grid(grid, i);
+}
+
+void affich_choice_file_PHYLIP(int i)
+{
+    window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
+    _setbgcolor(egacolors[0]);
+    // The first line is longer than a window of 80 columns: it stops inside
+    // the frame instead of writing over its side.
+    size_t room = static_cast<size_t>(std::max(_nb_col - 4, 0));
+    for (int line = 0; line < 2; line++) {
+        _settextposition(line + 2, 3);
+        _outtext(std::string(description[line]).substr(0, room).c_str());
+    }
+    // The rule through the middle of row 4, from side to side of the frame.
+    const int w = _gr_size_y, h = _gr_size_x;
+    _moveto(w / 2, 4 * h - h / 2);
+    _lineto(_nb_col * w - w / 2, 4 * h - h / 2);
+    affich_bandeau();
+    affich_all_case_choice_file_PHYLIP(i);
+}
+
+// Converts the highlighted file by what its name contains, trees first.
+static void convert_choice_file_PHYLIP()
+{
+    file_PHYLIP = grid.filename[static_cast<size_t>(grid.ic)];
+    if (file_PHYLIP.find(".tre") != std::string::npos)
+        analyse_file_tre();
+    if (file_PHYLIP.find(".out") != std::string::npos)
+        analyse_file_out();
+}
+
 void choice_file_PHYLIP()
 {
-    GrKeyRead();
-    std::exit(0);
+    init_choice_File();
+    affich_choice_file_PHYLIP(grid.ic);
+    for (;;) {
+        switch (read_key_grid(grid)) {
+        case KEY_ENTER:
+            convert_choice_file_PHYLIP();
+            break;
+        case KEY_ESC:
+            confirme_fin_prog(6);
+            break;
+        case KEY_F1:
+            // The help panel stays above the key bar on a short window.
+            _aide("KESTROVANE", 5, 3, std::min(23, _nb_line - 2), std::min(78, _nb_col - 2));
+            break;
+        case KEY_F2:
+            choice_autre_exe(5, exe[0], 6);
+            break;
+        default:
+            continue;
+        }
+        // A warning about a long file name is wider than the grid and blanks
+        // the frame's sides, so the whole screen is drawn again, on the same
+        // page with the same name highlighted.
+        affich_choice_file_PHYLIP(grid.ic);
+    }
 }

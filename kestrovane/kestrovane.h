@@ -116,7 +116,22 @@ void analyse_file_out();
 
 // ---- chooser.cpp: the input file chooser ----
 
-// Runs the chooser screen; ends the program from within.
+extern const char exe[6][9]; // the programs offered by the launcher (F2)
+
+// Runs the chooser screen; ends the program from within (status 0 after a
+// confirmed exit, 1 when the folder holds no ".out" or ".tre" file).
 [[noreturn]] void choice_file_PHYLIP();
+// Geometry for the window's size, count of the files, page 0 read.
+void init_choice_File();
+// Reads page no_page of the listing.
+void read_name_file_PHYLIP();
+// The whole screen: frame, description, rule, key bar, then the grid.
+void affich_choice_file_PHYLIP(int i);
+// The clock and the grid, name i highlighted.
+void affich_all_case_choice_file_PHYLIP(int i);
+// Name i of the page in yellow (on) or light grey.
+void color_case_choice_file_PHYLIP(int i, bool on);
+// The key bar of the current page.
+void affich_bandeau();
 
 #endif

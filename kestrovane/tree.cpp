@@ -316,6 +316,7 @@ void analyse_file_tre()
         do
             key = input_int(&n, 0, 10000, 2, 31);
         while (key != KEY_ENTER && key != KEY_ESC);
+        _clearscreen(1); // the number is taken: its panel gives way to the conversion's
         if (key == KEY_ENTER)
             analyse_file_single(n);
         break;
