@@ -82,7 +82,7 @@ void color_case_choice_imp(int item, int highlighted)
 // system's reason; the frame is drawn again over the warning's box.
 static void affich_avert_sortie(int err)
 {
-    std::string message = "The report could not be written to ";
+    std::string message = "Report not written to ";
     message += sortie == stdout ? "the standard output" : "tarnovek.out";
     message += ": ";
     message += std::strerror(err);
