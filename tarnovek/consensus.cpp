@@ -31,6 +31,7 @@ int pc_cons1[CONS_MAX + 2], pc_cons2[CONS_MAX + 2];
 int nb_pres1[30], nb_pres2[30];
 
 constexpr int CODE_SLOT = 32; // counts of one window column: room for every residue code
+constexpr int PREFETCH_ROWS = 16; // rows read ahead in the pass over the species
 
 // Per-group stamp of the last site at which the group was met on each side:
 // a group is new to a side's list when its stamp is not the current one.
@@ -112,6 +113,13 @@ void recherche_consensus(int s)
 
     for (int j = 0; j < nb_spec; j++) {
         const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[size_t(j)]);
+        // Rows lie far apart in memory: ask early for the window of a row
+        // further on, so that its cache lines are there when it comes.
+        if (j + PREFETCH_ROWS < nb_spec) {
+            const char *ahead = seq[size_t(j + PREFETCH_ROWS)] + debut;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + width - 1);
+        }
         const int c = code[row[s]];
         const int g = no_groupe[size_t(j)];
         const int side = c == 0 || c == undet;
