@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -230,12 +231,17 @@ int imprimer(int s)
     imprimer_shares(out, cons2, pc_cons2);
     out += "\n\n\n";
 
-    // Each entry stands on its own: an earlier failure does not count against it.
+    // Each entry stands on its own: an earlier failure does not count against
+    // it. A printer pipe that has gone away is a failed write like any other,
+    // not the end of the program.
+    struct sigaction ignore = {}, before;
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
     std::clearerr(sortie);
     errno = 0;
     size_t written = std::fwrite(out.data(), 1, out.size(), sortie);
     int flushed = std::fflush(sortie);
-    if (written == out.size() && flushed == 0 && !std::ferror(sortie))
-        return 0;
-    return errno != 0 ? errno : EIO;
+    int err = written == out.size() && flushed == 0 && !std::ferror(sortie) ? 0 : errno != 0 ? errno : EIO;
+    ::sigaction(SIGPIPE, &before, nullptr);
+    return err;
 }

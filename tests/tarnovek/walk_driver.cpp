@@ -15,7 +15,8 @@
 // classified with compute_stat_position(0). GROUPS: group names separated by
 // commas; ASSIGN: the group index of the first sequences, separated by
 // commas; the others get the last group. With WALK_STDOUT set, standard
-// output is that file and the report channel. The driver's own lines go to
+// output is that file (or, for "closed-pipe", a pipe that nobody reads) and
+// the report channel. The driver's own lines go to
 // standard error; then one more key is read: with the keys used up, that read
 // writes the last dump and ends the process with status 3.
 #include "tarnovek.h"
@@ -76,7 +77,14 @@ int main(int argc, char **argv)
     }
     const std::string cmd = argv[4];
     if (const char *out = std::getenv("WALK_STDOUT")) {
-        int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fds[2];
+        int fd = -1;
+        if (std::string(out) == "closed-pipe" && ::pipe(fds) == 0) {
+            ::close(fds[0]);
+            fd = fds[1];
+        } else {
+            fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         if (fd < 0 || ::dup2(fd, 1) < 0)
             return 2;
         ::close(fd);

@@ -458,6 +458,8 @@ TEST(Report, FailedWriteIsWarnedOncePerWalk)
         {"report file of a full disk", {}, 10000, "Report not written to tarnovek.out: File too large"},
         {"standard output on a full device", {{"WALK_STDOUT", "/dev/full"}}, -1,
          "Report not written to the standard output: No space left on device"},
+        {"standard output into a pipe that nobody reads", {{"WALK_STDOUT", "closed-pipe"}}, -1,
+         "Report not written to the standard output: Broken pipe"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -525,4 +527,20 @@ TEST(Redirection, MenuSwitchesTheReportChannel)
         EXPECT_EQ(d.at(9, 31, 17), "File tarnovek.out");
         EXPECT_EQ(dialogs::yellow_row(d, 31), 9);
     }
+}
+
+TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
+{
+    testsupport::TempDir dir;
+    testsupport::make_dirs(dir / "narv/data");
+    testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n20\n80\n");
+    WalkRun run = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Enter Enter Enter");
+    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+    ASSERT_EQ(run.dumps.size(), 6u);
+    const Dump &d = run.dumps[1];
+    EXPECT_EQ(d.rows, 20);
+    EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
+    EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
+    EXPECT_EQ(printed(run.report), std::vector<int>{3});
 }
