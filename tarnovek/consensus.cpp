@@ -159,7 +159,7 @@ void recherche_consensus(int s)
 
     _settextwindow(21, 3, 22, 63);
     _clearscreen(1);
-    const int nb_nuc_side = nbspecnuc, nb_del_side = nb_spec - nbspecnuc;
+    const int residue_count = nbspecnuc, gap_count = nb_spec - nbspecnuc;
     cons1[0] = cons2[0] = '\0';
     std::fill(pc_cons1, pc_cons1 + CONS_MAX + 2, 0);
     std::fill(pc_cons2, pc_cons2 + CONS_MAX + 2, 0);
@@ -171,8 +171,8 @@ void recherche_consensus(int s)
             nb_pres1[b] = t1[b];
             nb_pres2[b] = t2[b];
         }
-        if (nb_nuc_side > 0) {
-            int b = consensus_column(t1, nb_nuc_side, &pc_cons1[k]);
+        if (residue_count > 0) {
+            int b = consensus_column(t1, residue_count, &pc_cons1[k]);
             cons1[k] = caractere[b];
             cons1[k + 1] = '\0';
             choice_couleur(pc_cons1[k]);
@@ -183,15 +183,15 @@ void recherche_consensus(int s)
             _outtext(one);
             _setbgcolor(egacolors[0]);
         }
-        if (nb_del_side > 0) {
-            int b = consensus_column(t2, nb_del_side, &pc_cons2[k]);
+        if (gap_count > 0) {
+            int b = consensus_column(t2, gap_count, &pc_cons2[k]);
             cons2[k] = caractere[b];
             cons2[k + 1] = '\0';
             choice_couleur(pc_cons2[k]);
             if (p == s)
                 _setbgcolor(egacolors[1]);
             // On screen the gap side shows "-" where both sides agree on a residue.
-            one[0] = nb_nuc_side > 0 && cons2[k] == cons1[k] && cons2[k] != caractere[0] ? '-' : cons2[k];
+            one[0] = residue_count > 0 && cons2[k] == cons1[k] && cons2[k] != caractere[0] ? '-' : cons2[k];
             _settextposition(2, c);
             _outtext(one);
             _setbgcolor(egacolors[0]);

@@ -66,7 +66,8 @@ std::string shown_site(const Dump &d)
     if (d.at(24, 17, 10) != "position :")
         return "";
     std::string n = d.at(24, 28, 4);
-    return n.substr(n.find_first_not_of(' ') == std::string::npos ? 0 : n.find_first_not_of(' '));
+    size_t digits = n.find_first_not_of(' ');
+    return digits == std::string::npos ? "" : n.substr(digits);
 }
 
 // The positions of the entries of a report, in order.
