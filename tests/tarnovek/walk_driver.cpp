@@ -1,37 +1,31 @@
-// walk_driver: runs tarnovek's function menu, search walk, site consensus
-// and report-channel menu in the window on a file of dir_SEQ, for the tests
-// of the search screen (run with GRX_DRIVER=memory). The program's own
-// main.cpp is compiled in, under another name, for sortie and
-// choice_redirection.
+// walk_driver: runs tarnovek's function menu, search walk and site consensus
+// in the window on a file of dir_SEQ, for the tests of the search screen (run
+// with GRX_DRIVER=memory).
 //
 //   walk_driver NAME GROUPS ASSIGN fonc         choice_fonc()
 //   walk_driver NAME GROUPS ASSIGN walk         parcour_possible()
 //   walk_driver NAME GROUPS ASSIGN site S [print]
 //                                  the frame, recherche_consensus(S), and imprimer(S)
-//   walk_driver - - - redirect N   "before" into the report, then N times
-//                                  choice_redirection() and "entry i" into the report
 //
 // NAME is read with read_File_ALI(0) (its summary takes the first key) and
 // classified with compute_stat_position(0). GROUPS: group names separated by
 // commas; ASSIGN: the group index of the first sequences, separated by
-// commas; the others get the last group. With WALK_STDOUT set, standard
-// output is that file (or, for "closed-pipe", a pipe that nobody reads) and
-// the report channel. The driver's own lines go to
-// standard error; then one more key is read: with the keys used up, that read
-// writes the last dump and ends the process with status 3.
+// commas; the others get the last group. The report channel is
+// "tarnovek.out" of the working folder, as at the program's start; with
+// WALK_STDOUT set, standard output is that file (or, for "closed-pipe", a
+// pipe that nobody reads) and the report channel. The driver's own lines go
+// to standard error; then one more key is read: with the keys used up, that
+// read writes the last dump and ends the process with status 3.
 #include "tarnovek.h"
 
-// The program's main ends by exit and has no return statement, which main
-// alone may omit.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wreturn-type"
-#define main tarnovek_main
-#include "main.cpp"
-#undef main
-#pragma GCC diagnostic pop
-
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace narv;
+
+FILE *sortie;
 
 static std::vector<std::string> split_commas(const std::string &text)
 {
@@ -72,7 +66,7 @@ static void print_state(int s)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fputs("usage: walk_driver NAME GROUPS ASSIGN fonc|walk|site S [print]|redirect N\n", stderr);
+        std::fputs("usage: walk_driver NAME GROUPS ASSIGN fonc|walk|site S [print]\n", stderr);
         return 2;
     }
     const std::string cmd = argv[4];
@@ -97,19 +91,6 @@ int main(int argc, char **argv)
         sortie = stdout;
     }
     open_window("walk driver");
-
-    if (cmd == "redirect") {
-        std::fputs("before\n", sortie);
-        std::fflush(sortie);
-        for (int i = 1; i <= std::atoi(argv[5]); i++) {
-            choice_redirection();
-            std::fprintf(stderr, "channel %s\n", sortie == stdout ? "printer" : "file");
-            std::fprintf(sortie, "entry %d\n", i);
-            std::fflush(sortie);
-        }
-        GrKeyRead();
-        return 0;
-    }
 
     file_ALI = argv[1];
     int r = read_File_ALI(0);

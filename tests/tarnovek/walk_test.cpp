@@ -23,10 +23,11 @@ struct WalkRun {
 };
 
 // Runs walk_driver in a scratch tree where seq/v4.ali holds content; args
-// follow the file name (groups, assignment, command, ...).
+// follow the file name (groups, assignment, command, ...). The same for
+// another driver, given args alone.
 WalkRun run_walk(testsupport::TempDir &dir, const std::string &content, const std::vector<std::string> &args,
                  const std::string &keys, const std::map<std::string, std::string> &extra = {},
-                 long fsize_limit = -1)
+                 long fsize_limit = -1, const std::string &driver = "walk_driver")
 {
     std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
     testsupport::write_file(dir / "seq/v4.ali", content);
@@ -37,8 +38,10 @@ WalkRun run_walk(testsupport::TempDir &dir, const std::string &content, const st
     env["GRX_DUMP"] = dir / "dumps";
     for (const auto &e : extra)
         env[e.first] = e.second;
-    const std::string prog = testsupport::bin("walk_driver");
-    std::vector<std::string> argv = {prog, "v4.ali"};
+    const std::string prog = testsupport::bin(driver);
+    std::vector<std::string> argv = {prog};
+    if (driver == "walk_driver")
+        argv.push_back("v4.ali");
     argv.insert(argv.end(), args.begin(), args.end());
     WalkRun run;
     run.res = testsupport::run(prog, argv, env, dir / "work", "", 60, fsize_limit);
@@ -512,7 +515,7 @@ TEST(Redirection, MenuSwitchesTheReportChannel)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        WalkRun run = run_walk(dir, "", {"-", "-", "redirect", std::to_string(c.calls)}, c.keys);
+        WalkRun run = run_walk(dir, "", {std::to_string(c.calls)}, c.keys, {}, -1, "redirect_driver");
         EXPECT_EQ(run.res.status, 3) << run.res.err;
         EXPECT_EQ(run.res.err, c.channels + "no more keys\n");
         EXPECT_EQ(run.report, c.file);
