@@ -7,7 +7,11 @@
 // larger set), partial sequences that stop early (ragged ends, as the reader
 // fills them with blanks), some sequences in lower case, comment lines.
 //
-//   gen_ali N L out.ali out.afa [seed]
+// With a percentage P, that share of the columns are insertions found in a
+// minority of the sequences (5% to 45% of them): columns of gaps in the
+// others, the gap-rich sites of tarnovek's search.
+//
+//   gen_ali N L out.ali out.afa [seed [P]]
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -17,7 +21,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: gen_ali N L out.ali out.afa [seed]\n");
+        std::fprintf(stderr, "usage: gen_ali N L out.ali out.afa [seed [P]]\n");
         return 2;
     }
     int n = std::atoi(argv[1]);
@@ -53,6 +57,19 @@ int main(int argc, char **argv)
             s[rng() % len] = "NRYX?"[rng() % 5];
         rows.push_back(s);
     }
+
+    // Insertions of a minority; no random draw at all without them, so the
+    // alignments made without P stay the same.
+    const double insertions = argc > 6 ? std::atof(argv[6]) / 100 : 0;
+    if (insertions > 0)
+        for (int c = 0; c < len; c++) {
+            if (all_gap[c] || uniform(0, 1) >= insertions)
+                continue;
+            double keep = uniform(0.05, 0.45);
+            for (std::string &s : rows)
+                if (uniform(0, 1) >= keep)
+                    s[c] = '-';
+        }
 
     std::FILE *ali = std::fopen(argv[3], "w");
     std::FILE *afa = std::fopen(argv[4], "w");

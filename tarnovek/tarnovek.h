@@ -168,6 +168,8 @@ void affich_choice_file_NOM(int count, const char *names);
 void choice_fonc();
 // Draws the fixed frame of the search screen.
 void affich_menu_possible();
+// Draws the print choice of a site: item 0 yes, any other no, highlighted or not.
+void color_case_choice_imp(int item, int highlighted);
 // Runs the walk over the gap-rich sites.
 void parcour_possible();
 // Text colour of a share value 0 to 10.
@@ -175,9 +177,25 @@ void choice_couleur(int value);
 
 // ---- consensus.cpp: site consensus and report ----
 
+constexpr int CONS_MAX = 60; // columns of the consensus window: 30 before the site, the site, 29 after
+
+// State written by consensus.cpp for the site last computed. A side (residue
+// or gap) without species has an empty consensus string.
+extern std::vector<int> spec_nuc;   // per sequence: 1 residue at the site, 0 gap or undetermined
+extern int nbspecnuc;               // sequences of the residue side
+extern int nbgroupenuc;             // distinct groups of the residue side
+extern int nbgroupedel;             // distinct groups of the gap side
+extern std::vector<int> no_groupe1; // groups of the residue side, in order of first appearance
+extern std::vector<int> no_groupe2; // groups of the gap side, the same way
+extern int debut, fin;              // window of columns, debut included, fin excluded
+extern char cons1[CONS_MAX + 2], cons2[CONS_MAX + 2]; // consensus of each side over the window
+extern int pc_cons1[CONS_MAX + 2], pc_cons2[CONS_MAX + 2]; // share of the consensus, tenths rounded down
+extern int nb_pres1[30], nb_pres2[30]; // per code, the counts of each side at the last window column
+
 // Computes the two sides of a site, their counts and consensus rows, and draws them.
 void recherche_consensus(int site);
-// Appends the report entry of the site last computed to sortie.
-void imprimer(int site);
+// Appends the report entry of the site last computed to sortie and flushes
+// it; 0 when written, else the system's error number of the failed write.
+int imprimer(int site);
 
 #endif

@@ -1,0 +1,247 @@
+// consensus.cpp: the analysis of one site of the search for putative shared
+// gaps. The species split into those with a residue at the site and the
+// others (a gap or an undetermined character); each side gets its species
+// and group counts and a consensus over the window of up to 60 columns
+// around the site, with the share of its species that carry each consensus
+// character. recherche_consensus draws all this into the search screen of
+// search.cpp; imprimer appends it, as text, to the report channel sortie.
+//
+// Owns the state below, rebuilt for every site. A side without species (a
+// site where every species has a gap or an undetermined character) has no
+// consensus: an empty string, nothing drawn, an empty share row in the report.
+#include "tarnovek.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+using namespace narv;
+
+std::vector<int> spec_nuc;
+int nbspecnuc;
+int nbgroupenuc;
+int nbgroupedel;
+std::vector<int> no_groupe1;
+std::vector<int> no_groupe2;
+int debut, fin;
+char cons1[CONS_MAX + 2], cons2[CONS_MAX + 2];
+int pc_cons1[CONS_MAX + 2], pc_cons2[CONS_MAX + 2];
+int nb_pres1[30], nb_pres2[30];
+
+constexpr int CODE_SLOT = 32; // counts of one window column: room for every residue code
+constexpr int PREFETCH_ROWS = 16; // rows read ahead in the pass over the species
+
+// Per-group stamp of the last site at which the group was met on each side:
+// a group is new to a side's list when its stamp is not the current one.
+static std::vector<unsigned> mark_nuc, mark_del;
+static unsigned stamp;
+
+// Counts per side (0 residue, 1 gap), window column and code, filled in one
+// pass over the species: each row is read once, over the window's bytes only.
+static uint16_t tally[2][CONS_MAX * CODE_SLOT];
+
+// Residue code of every byte for the current alphabet. The reader accepts
+// no character without a code; anything else would count as undetermined.
+static void consensus_codes(unsigned char code[256])
+{
+    const int undet = nb_char - 1;
+    for (int c = 0; c < 256; c++) {
+        int k = type_seq ? code_prot(char(c)) : code_arn(char(c));
+        code[c] = static_cast<unsigned char>(k < 0 ? undet : k);
+    }
+}
+
+// Consensus code of one column of one side over total species (> 0): the
+// most frequent code, the lowest on a tie. The share leaves the undetermined
+// species out unless they are the consensus themselves; the denominator is
+// then at least the consensus count, so never 0.
+static int consensus_column(const uint16_t *count, int total, int *share)
+{
+    const int undet = nb_char - 1;
+    int best = 0;
+    for (int c = 1; c < nb_char; c++)
+        if (count[c] > count[best])
+            best = c;
+    int d = total - (best == undet ? 0 : count[undet]);
+    *share = 10 * count[best] / d;
+    return best;
+}
+
+static void affich_number(int row, int col, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%7d", value);
+    _settextposition(row, col);
+    _outtext(text);
+}
+
+void recherche_consensus(int s)
+{
+    char text[32];
+    _settextwindow(24, 28, 24, 32);
+    _settextposition(1, 1);
+    _settextcolor(egacolors[14]);
+    _setbgcolor(egacolors[1]);
+    std::snprintf(text, sizeof text, "%4d", s + 1);
+    _outtext(text);
+    _setbgcolor(egacolors[0]);
+
+    _settextwindow(3, 3, 16, 78);
+    _settextcolor(egacolors[7]);
+    _clearscreen(1);
+
+    nbspecnuc = nbgroupenuc = nbgroupedel = 0;
+    spec_nuc.assign(size_t(nb_spec), 0);
+    no_groupe1.clear();
+    no_groupe2.clear();
+    if (mark_nuc.size() < size_t(nb_groupe)) {
+        mark_nuc.assign(size_t(nb_groupe), 0);
+        mark_del.assign(size_t(nb_groupe), 0);
+        stamp = 0;
+    }
+    stamp++;
+
+    debut = std::max(s - 30, 0);
+    fin = std::min(s + 30, nb_nuc);
+    const int width = fin - debut;
+    unsigned char code[256];
+    consensus_codes(code);
+    const int undet = nb_char - 1;
+    std::memset(tally, 0, sizeof tally);
+
+    for (int j = 0; j < nb_spec; j++) {
+        const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[size_t(j)]);
+        // Rows lie far apart in memory: ask early for the window of a row
+        // further on, so that its cache lines are there when it comes.
+        if (j + PREFETCH_ROWS < nb_spec) {
+            const char *ahead = seq[size_t(j + PREFETCH_ROWS)] + debut;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + width - 1);
+        }
+        const int c = code[row[s]];
+        const int g = no_groupe[size_t(j)];
+        const int side = c == 0 || c == undet;
+        if (side == 0) {
+            spec_nuc[size_t(j)] = 1;
+            if (mark_nuc[size_t(g)] != stamp) {
+                mark_nuc[size_t(g)] = stamp;
+                no_groupe1.push_back(g);
+                nbgroupenuc++;
+            }
+            const int n = nbspecnuc;
+            if (n / 4 + 1 <= 13) {
+                std::snprintf(text, sizeof text, "%.16s", ident[size_t(j)].c_str());
+                _settextposition(n / 4 + 1, (n % 4) * 18 + 1);
+                _outtext(text);
+            }
+            nbspecnuc++;
+        } else if (mark_del[size_t(g)] != stamp) {
+            mark_del[size_t(g)] = stamp;
+            no_groupe2.push_back(g);
+            nbgroupedel++;
+        }
+        uint16_t *t = tally[side];
+        const unsigned char *w = row + debut;
+        for (int k = 0; k < width; k++)
+            t[k * CODE_SLOT + code[w[k]]]++;
+    }
+
+    _settextwindow(21, 64, 22, 78);
+    _settextcolor(egacolors[13]);
+    affich_number(1, 1, nbspecnuc);
+    affich_number(2, 1, nb_spec - nbspecnuc);
+    _settextcolor(egacolors[14]);
+    affich_number(1, 9, nbgroupenuc);
+    affich_number(2, 9, nbgroupedel);
+
+    _settextwindow(21, 3, 22, 63);
+    _clearscreen(1);
+    const int residue_count = nbspecnuc, gap_count = nb_spec - nbspecnuc;
+    cons1[0] = cons2[0] = '\0';
+    std::fill(pc_cons1, pc_cons1 + CONS_MAX + 2, 0);
+    std::fill(pc_cons2, pc_cons2 + CONS_MAX + 2, 0);
+    char one[2] = {0, 0};
+    for (int p = debut; p < fin; p++) {
+        const int k = p - debut, c = p - s + 31;
+        const uint16_t *t1 = tally[0] + k * CODE_SLOT, *t2 = tally[1] + k * CODE_SLOT;
+        for (int b = 0; b < nb_char; b++) {
+            nb_pres1[b] = t1[b];
+            nb_pres2[b] = t2[b];
+        }
+        if (residue_count > 0) {
+            int b = consensus_column(t1, residue_count, &pc_cons1[k]);
+            cons1[k] = caractere[b];
+            cons1[k + 1] = '\0';
+            choice_couleur(pc_cons1[k]);
+            if (p == s)
+                _setbgcolor(egacolors[1]);
+            one[0] = cons1[k];
+            _settextposition(1, c);
+            _outtext(one);
+            _setbgcolor(egacolors[0]);
+        }
+        if (gap_count > 0) {
+            int b = consensus_column(t2, gap_count, &pc_cons2[k]);
+            cons2[k] = caractere[b];
+            cons2[k + 1] = '\0';
+            choice_couleur(pc_cons2[k]);
+            if (p == s)
+                _setbgcolor(egacolors[1]);
+            // On screen the gap side shows "-" where both sides agree on a residue.
+            one[0] = residue_count > 0 && cons2[k] == cons1[k] && cons2[k] != caractere[0] ? '-' : cons2[k];
+            _settextposition(2, c);
+            _outtext(one);
+            _setbgcolor(egacolors[0]);
+        }
+    }
+}
+
+// The share row of one side: a blank for 10, the digit otherwise.
+static void imprimer_shares(std::string &out, const char *cons, const int *pc)
+{
+    for (size_t k = 0; cons[k]; k++)
+        out += pc[k] == 10 ? ' ' : char('0' + pc[k]);
+}
+
+int imprimer(int s)
+{
+    char when[64];
+    date(when);
+    char line[256];
+    std::string out = "FILE " + std::string(dir_SEQ) + file_ALI + " - " + when + "\n\n";
+    std::snprintf(line, sizeof line, "Here is the list of %d species (%d groups) with no deletions at position %d\n",
+                  nbspecnuc, nbgroupenuc, s + 1);
+    out += line;
+    for (int j = 0; j < nb_spec; j++)
+        if (spec_nuc[size_t(j)] == 1)
+            out += ident[size_t(j)] + " , " + groupe[size_t(no_groupe[size_t(j)])] + "\n";
+    out += "Here is their consensus sequence:\n";
+    imprimer_shares(out, cons1, pc_cons1);
+    out += "\n" + std::string(cons1) + "\n";
+    out += std::string(size_t(std::min(s, 30)), ' ');
+    std::snprintf(line, sizeof line, "^%c position : %d\n", 8, s + 1);
+    out += line;
+    std::snprintf(line, sizeof line, "\nHere is the list of %d species (%d groups) with a deletion at position %d\n",
+                  nb_spec - nbspecnuc, nbgroupedel, s + 1);
+    out += line;
+    out += std::string(cons2) + "\n";
+    imprimer_shares(out, cons2, pc_cons2);
+    out += "\n\n\n";
+
+    // Each entry stands on its own: an earlier failure does not count against
+    // it. A printer pipe that has gone away is a failed write like any other,
+    // not the end of the program.
+    struct sigaction ignore = {}, before;
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    std::clearerr(sortie);
+    errno = 0;
+    size_t written = std::fwrite(out.data(), 1, out.size(), sortie);
+    int flushed = std::fflush(sortie);
+    int err = written == out.size() && flushed == 0 && !std::ferror(sortie) ? 0 : errno != 0 ? errno : EIO;
+    ::sigaction(SIGPIPE, &before, nullptr);
+    return err;
+}

@@ -1,0 +1,147 @@
+// search.cpp: the function menu (removal of the all-gap columns or the
+// search for putative shared gaps) and the search screen: its fixed frame,
+// the colour legend of the consensus shares, the print choice and the walk
+// over the gap-rich sites of delrich.
+//
+// What changes from site to site is drawn by consensus.cpp. The walk keeps
+// no state between two walks; each starts at the first gap-rich site.
+#include "tarnovek.h"
+
+#include <cstring>
+#include <string>
+
+using namespace narv;
+
+// The share classes, best first: the legend's texts and columns on row 19
+// and the colour that choice_couleur gives each class.
+struct couleur_class {
+    const char *legend;
+    int column;
+    int colour;
+};
+static const couleur_class classes[7] = {
+    {"100", 3, 15},       {"  [90,100]", 6, 13}, {"  [80,90]", 16, 11}, {"  [70,80]", 25, 10},
+    {"  [60,70]", 34, 14}, {"  [50,60]", 43, 12}, {"  [0,50]", 52, 4},
+};
+
+void choice_couleur(int value)
+{
+    // 10 is class 0, 9 class 1, ... 5 class 5; everything else the last.
+    int k = value >= 5 && value <= 10 ? 10 - value : 6;
+    _settextcolor(egacolors[classes[k].colour]);
+}
+
+// A rule through the middle of screen row r, across the whole window.
+static void affich_rule(int r)
+{
+    const int w = _gr_size_y, h = _gr_size_x;
+    _moveto(w / 2, r * h - h / 2);
+    _lineto(_nb_col * w - w / 2, r * h - h / 2);
+}
+
+static void affich_at(int row, int col, int colour, const char *text)
+{
+    _settextcolor(egacolors[colour]);
+    _settextposition(row, col);
+    _outtext(text);
+}
+
+void affich_menu_possible()
+{
+    window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
+    _settextwindow(1, 1, _nb_line, _nb_col);
+    _setbgcolor(egacolors[0]);
+    affich_at(2, 10, 7, "SPECIES HAVING A NUCLEOTIDE AT THAT SITE:");
+    affich_rule(18);
+    for (const couleur_class &c : classes)
+        affich_at(19, c.column, c.colour, c.legend);
+    affich_at(19, 64, 7, "SPECIES GROUPS");
+    affich_rule(20);
+    affich_rule(23);
+    affich_at(24, 17, 7, "position :      ");
+    affich_at(24, 33, 14, "|");
+    affich_at(24, 59, 7, "print:  yes  /  no ");
+}
+
+void color_case_choice_imp(int item, int highlighted)
+{
+    if (item == 0)
+        _settextwindow(24, 66, 24, 71);
+    else
+        _settextwindow(24, 74, 24, 78);
+    _setbgcolor(egacolors[0]);
+    _settextcolor(egacolors[highlighted ? 14 : 7]);
+    _settextposition(1, 1);
+    if (item == 0)
+        _outtext(highlighted ? "(yes)" : " yes ");
+    else
+        _outtext(highlighted ? "(no) " : " no  ");
+}
+
+// The warning of a report entry that could not be written, with the
+// system's reason; the frame is drawn again over the warning's box.
+static void affich_avert_sortie(int err)
+{
+    std::string message = "Report not written to ";
+    message += sortie == stdout ? "the standard output" : "tarnovek.out";
+    message += ": ";
+    message += std::strerror(err);
+    affich_avert(message.c_str(), 8);
+    affich_menu_possible();
+}
+
+void parcour_possible()
+{
+    _clearscreen(0);
+    affich_menu_possible();
+    bool warned = false; // one warning per walk: every later entry would fail the same way
+    for (int i = 0; i < nb_delrich; i++) {
+        const int s = delrich[i];
+        recherche_consensus(s);
+        int choice = 1;
+        color_case_choice_imp(choice, 1);
+        bool leave = false;
+        while (!leave) {
+            switch (GrKeyRead()) {
+            case KEY_LEFT:
+            case KEY_RIGHT:
+                // Two choices: each key steps to the other one.
+                color_case_choice_imp(choice, 0);
+                choice = 1 - choice;
+                color_case_choice_imp(choice, 1);
+                break;
+            case KEY_ENTER:
+                if (choice == 0) {
+                    int err = imprimer(s);
+                    if (err != 0 && !warned) {
+                        warned = true;
+                        affich_avert_sortie(err);
+                    }
+                }
+                leave = true;
+                break;
+            case KEY_ESC:
+                return;
+            default:
+                break;
+            }
+        }
+        color_case_choice_imp(choice, 0);
+    }
+}
+
+void choice_fonc()
+{
+    static const char items[2][46] = {"Removal of the gaps shared by all the species",
+                                      "Searching for putative shared gaps"};
+    switch (_choice_option(12, 0, 2, items[0], 46)) {
+    case 0:
+        write_file_ALI(0);
+        break;
+    case 1:
+        parcour_possible();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,43 @@
+// redirect_driver: runs tarnovek's report-channel menu, for its tests (run
+// with GRX_DRIVER=memory). The program's own main.cpp is compiled in, under
+// another name, for sortie and choice_redirection.
+//
+//   redirect_driver N    opens "tarnovek.out" as the program does, writes
+//                        "before" to the report, then N times runs
+//                        choice_redirection() and writes "entry i" to the report
+//
+// Each channel chosen is named on standard error; then one more key is read:
+// with the keys used up, that read writes the last dump and ends the process
+// with status 3.
+#include "tarnovek.h"
+
+// The program's main ends by exit and has no return statement, which main
+// alone may omit.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wreturn-type"
+#define main tarnovek_main
+#include "main.cpp"
+#undef main
+#pragma GCC diagnostic pop
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: redirect_driver N\n", stderr);
+        return 2;
+    }
+    init_dir();
+    read_config_qor();
+    sortie = ffopen("tarnovek.out", "w");
+    open_window("redirect driver");
+    std::fputs("before\n", sortie);
+    std::fflush(sortie);
+    for (int i = 1; i <= std::atoi(argv[1]); i++) {
+        choice_redirection();
+        std::fprintf(stderr, "channel %s\n", sortie == stdout ? "printer" : "file");
+        std::fprintf(sortie, "entry %d\n", i);
+        std::fflush(sortie);
+    }
+    GrKeyRead();
+    return 0;
+}

@@ -1,0 +1,550 @@
+// The function menu, the search screen and its walk over the gap-rich sites,
+// the site consensus on screen and in the report, and the report-channel
+// menu, run through walk_driver and the memory driver.
+#include "proc.h"
+#include "../dialogs/screen_run.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+
+using dialogs::Dump;
+using dialogs::Rect;
+
+namespace {
+
+struct WalkRun {
+    testsupport::RunResult res;
+    std::vector<Dump> dumps; // one per key read
+    std::string dump_dir;
+    std::string report;      // tarnovek.out of the working folder
+};
+
+// Runs walk_driver in a scratch tree where seq/v4.ali holds content; args
+// follow the file name (groups, assignment, command, ...). The same for
+// another driver, given args alone.
+WalkRun run_walk(testsupport::TempDir &dir, const std::string &content, const std::vector<std::string> &args,
+                 const std::string &keys, const std::map<std::string, std::string> &extra = {},
+                 long fsize_limit = -1, const std::string &driver = "walk_driver")
+{
+    std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
+    testsupport::write_file(dir / "seq/v4.ali", content);
+    testsupport::make_dirs(dir / "work");
+    testsupport::make_dirs(dir / "dumps");
+    env["GRX_DRIVER"] = "memory";
+    env["GRX_KEYS"] = keys;
+    env["GRX_DUMP"] = dir / "dumps";
+    for (const auto &e : extra)
+        env[e.first] = e.second;
+    const std::string prog = testsupport::bin(driver);
+    std::vector<std::string> argv = {prog};
+    if (driver == "walk_driver")
+        argv.push_back("v4.ali");
+    argv.insert(argv.end(), args.begin(), args.end());
+    WalkRun run;
+    run.res = testsupport::run(prog, argv, env, dir / "work", "", 60, fsize_limit);
+    run.dump_dir = dir / "dumps";
+    for (int n = 1;; n++) {
+        char file[16];
+        std::snprintf(file, sizeof file, "%04d.txt", n);
+        if (!testsupport::exists(dir / ("dumps/" + std::string(file))))
+            break;
+        run.dumps.push_back(dialogs::load_dump(dir / ("dumps/" + std::string(file))));
+    }
+    if (testsupport::exists(dir / "work/tarnovek.out"))
+        run.report = testsupport::read_file(dir / "work/tarnovek.out");
+    return run;
+}
+
+std::string bg_at(const Dump &d, int row, int col, int length)
+{
+    return d.bg[size_t(row - 1)].substr(size_t(col - 1), size_t(length));
+}
+
+// The site number shown on row 24 of a dump of the search screen, or "".
+std::string shown_site(const Dump &d)
+{
+    if (d.at(24, 17, 10) != "position :")
+        return "";
+    std::string n = d.at(24, 28, 4);
+    size_t digits = n.find_first_not_of(' ');
+    return digits == std::string::npos ? "" : n.substr(digits);
+}
+
+// The positions of the entries of a report, in order.
+std::vector<int> printed(const std::string &report)
+{
+    std::vector<int> out;
+    static const std::regex entry("\\^\b position : ([0-9]+)\n");
+    for (std::sregex_iterator it(report.begin(), report.end(), entry), end; it != end; ++it)
+        out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+// Five species, seven columns. Gap-rich: column 2 (positions from 1: 3),
+// column 3 (4) and column 6 (7), where no species has a residue.
+const std::string v4 = "#RNA 18S\n#Eukaryota, V4\n"
+                       ">Homo sapiens\nACG-TA-\n"
+                       ">Mus musculus\nACG-TA-\n"
+                       ">Drosophila melanogaster\nAC--?A?\n"
+                       ">Apis mellifera\nAT--CA-\n"
+                       ">Caenorhabditis elegans\nGC-GC--\n";
+const std::vector<std::string> v4_groups = {"Mammalia,Insecta,Nematoda,Cupboard", "0,0,1,1,2"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Keys that confirm the summary of the alignment and choose the search in the menu.
+const std::string to_walk = "Enter Down Enter ";
+
+} // namespace
+
+TEST(Walk, KeysDecideWhichSitesArePrinted)
+{
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::vector<std::string> shown; // sites shown, one per walk dump group
+        std::vector<int> printed;
+    };
+    const Case cases[] = {
+        {"Enter alone leaves each site without printing", "Enter Enter Enter", {"3", "4", "7"}, {}},
+        {"Right then Enter prints, the next site starts on no", "Right Enter Enter Right Enter", {"3", "4", "7"},
+         {3, 7}},
+        {"Left toggles too; twice is no again", "Left Left Enter Left Enter Enter", {"3", "4", "7"}, {4}},
+        {"other keys are ignored", "x F1 Up Down PgDn Right #200 Enter Enter Enter", {"3", "4", "7"}, {3}},
+        {"Escape ends the walk at once", "Right Enter Esc", {"3", "4"}, {3}},
+        {"Escape after a choice of yes prints nothing", "Right Esc", {"3"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        WalkRun run = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + c.keys);
+        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+        EXPECT_EQ(printed(run.report), c.printed);
+        // Dumps 4 on are the walk's key reads, then the driver's last read.
+        std::vector<std::string> shown;
+        for (size_t i = 3; i + 1 < run.dumps.size(); i++) {
+            std::string site = shown_site(run.dumps[i]);
+            if (shown.empty() || shown.back() != site)
+                shown.push_back(site);
+            // Each site starts with no highlighted.
+            if (i == 3 || shown_site(run.dumps[i - 1]) != site) {
+                EXPECT_EQ(run.dumps[i].at(24, 66, 13), " yes  / (no) ") << "site " << site;
+                EXPECT_EQ(run.dumps[i].fg_at(24, 66, 13), "77777777eeeee");
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST(Walk, RightHighlightsYes)
+{
+    testsupport::TempDir dir;
+    WalkRun run = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Right");
+    ASSERT_EQ(run.dumps.size(), 4u);
+    EXPECT_EQ(run.dumps[2].at(24, 59, 20), "print: (yes) /  no  ");
+    EXPECT_EQ(run.dumps[2].fg_at(24, 59, 20), "7777777eeeee77777777");
+    EXPECT_EQ(run.dumps[3].at(24, 59, 20), "print:  yes  / (no) ");
+}
+
+TEST(Walk, MenuRunsTheRemovalOrNothing)
+{
+    const std::string ali = "#m\n#d\n>a\nA-C\n>b\nA-G\n>c\nT-G\n";
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::string file_after;
+        bool backup;
+    };
+    const Case cases[] = {
+        {"first item: the all-gap columns removed", "Enter Enter", "#m\n#d\n>a\nAC\n>b\nAG\n>c\nTG\n", true},
+        {"Escape: nothing", "Enter Esc", ali, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        WalkRun run = run_walk(dir, ali, {"A,Cupboard", "0", "fonc"}, c.keys);
+        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        EXPECT_EQ(run.res.err, "read 0\nstat 1 0\nreturned\nno more keys\n");
+        ASSERT_EQ(run.dumps.size(), 3u);
+        // The menu: row 12, two items of 46 characters, the first highlighted.
+        const Dump &menu = run.dumps[1];
+        EXPECT_EQ(menu.at(13, 17, 46), "Removal of the gaps shared by all the species ");
+        EXPECT_EQ(menu.at(14, 17, 35), "Searching for putative shared gaps ");
+        EXPECT_EQ(dialogs::yellow_row(menu, 17), 13);
+        for (const Dump &d : run.dumps)
+            EXPECT_EQ(shown_site(d), "");
+        EXPECT_EQ(testsupport::read_file(dir / "seq/v4.ali"), c.file_after);
+        EXPECT_EQ(testsupport::exists(dir / "seq/v4.bak"), c.backup);
+        EXPECT_EQ(run.report, "");
+    }
+}
+
+TEST(Walk, NoGapRichSiteReturnsAtOnce)
+{
+    testsupport::TempDir dir;
+    WalkRun run = run_walk(dir, "#m\n#d\n>a\nAC-\n>b\nAGT\n>c\nTGT\n", {"A,Cupboard", "0", "fonc"}, to_walk);
+    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    EXPECT_EQ(run.res.err, "read 0\nstat 0 0\nreturned\nno more keys\n");
+    ASSERT_EQ(run.dumps.size(), 4u);
+    const Dump &d = run.dumps[3];
+    EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
+    EXPECT_EQ(d.at(24, 17, 20), "position :      |   ");
+    EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 16, 78}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 78}));
+    EXPECT_EQ(run.report, "");
+}
+
+TEST(Walk, FixedFrameAndTheContentOfASite)
+{
+    testsupport::TempDir dir;
+    WalkRun run = run_walk(dir, v4, with(v4_groups, {"site", "2"}), "Enter", {{"GRX_DUMP_IMAGES", "1"}});
+    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    ASSERT_EQ(run.dumps.size(), 2u);
+    const Dump &d = run.dumps[1];
+    EXPECT_EQ(d.at(2, 10, 41), "SPECIES HAVING A NUCLEOTIDE AT THAT SITE:");
+    EXPECT_EQ(d.fg_at(2, 10, 1), "7");
+    const std::string legend = "100  [90,100]  [80,90]  [70,80]  [60,70]  [50,60]  [0,50]    SPECIES GROUPS";
+    EXPECT_EQ(d.at(19, 3, int(legend.size())), legend);
+    EXPECT_EQ(d.fg_at(19, 3, 57), "fffddddddddddbbbbbbbbbaaaaaaaaaeeeeeeeeeccccccccc44444444");
+    EXPECT_EQ(d.fg_at(19, 64, 14), std::string(14, '7'));
+    EXPECT_EQ(d.at(24, 17, 62), "position :    3 |" + std::string(25, ' ') + "print:  yes  /  no  ");
+    EXPECT_EQ(d.fg_at(24, 28, 6), "eeee7e");
+    EXPECT_EQ(bg_at(d, 24, 28, 5), "11110");
+    // Names of the residue side, counts of both sides.
+    EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
+    EXPECT_TRUE(dialogs::blank(d, Rect{4, 3, 16, 78}));
+    EXPECT_EQ(d.at(21, 64, 15), "      2       1");
+    EXPECT_EQ(d.at(22, 64, 15), "      3       2");
+    EXPECT_EQ(d.fg_at(21, 64, 15), "ddddddd0eeeeeee");
+    // Consensus rows: the site (column 2) at screen column 33, on blue.
+    EXPECT_EQ(d.at(21, 31, 8), "ACG*UA* ");
+    // Where both sides agree on a residue the gap side shows "-".
+    EXPECT_EQ(d.at(22, 31, 8), "--**C-* ");
+    EXPECT_EQ(d.fg_at(21, 31, 7), "fffffff");
+    EXPECT_EQ(d.fg_at(22, 31, 7), "eefefef");
+    EXPECT_EQ(bg_at(d, 21, 31, 7), "0010000");
+    EXPECT_EQ(bg_at(d, 22, 31, 7), "0010000");
+    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 30}));
+    // The frame and its three rules, through the middle of rows 18, 20 and 23
+    // (cells of 8 by 14 pixels), from the middle of column 1 to that of column 80.
+    dialogs::Session s;
+    s.dump_dir = run.dump_dir;
+    for (int r : {18, 20, 23}) {
+        SCOPED_TRACE("rule " + std::to_string(r));
+        const int y = r * 14 - 7;
+        EXPECT_EQ(dialogs::image_pixel(s, 2, 4, y), 7);
+        EXPECT_EQ(dialogs::image_pixel(s, 2, 100, y), 7);
+        EXPECT_EQ(dialogs::image_pixel(s, 2, 636, y), 7);
+        EXPECT_EQ(dialogs::image_pixel(s, 2, 100, y - 1), 0);
+        EXPECT_EQ(dialogs::image_pixel(s, 2, 100, y + 1), 0);
+        EXPECT_EQ(dialogs::image_pixel(s, 2, 3, y), 0);
+    }
+    EXPECT_EQ(dialogs::image_pixel(s, 2, 4, 7), 7);   // the frame's top left corner
+    EXPECT_EQ(dialogs::image_pixel(s, 2, 636, 469), 7); // bottom right, row 34
+}
+
+TEST(Consensus, RulesOfOneColumn)
+{
+    // Site 0 in every case; the columns after it show the rule. Rows
+    // starting with a residue make the residue side, the others the gap side.
+    struct Case {
+        const char *what;
+        std::vector<std::string> rows;
+        std::string cons1, pc1, cons2, pc2; // pc: one digit per column, a for 10
+        std::string row21, row22;            // screen from column 33
+        std::string fg21, fg22;
+    };
+    const Case cases[] = {
+        {"six A and two ? : A, 10",
+         {"AA", "AA", "AA", "AA", "AA", "AA", "A?", "A?", "--", "--", "--", "--", "--", "--", "--", "--"},
+         "AA", "aa", "**", "aa", "AA", "**", "ff", "ff"},
+        {"two A and five ? : the undetermined blank, 7",
+         {"AA", "AA", "A?", "A?", "A?", "A?", "A?", "-C", "-C", "-C", "-C", "-C", "-C", "-C"},
+         "A ", "a7", "*C", "aa", "A ", "*C", "fa", "ff"},
+        {"ties go to the lowest code: C before A, the gap before A",
+         {"AA-", "AA-", "AA-", "ACA", "ACA", "ACA", "-GG", "-GG", "-GG", "-GG", "-GG", "-GG"},
+         "AC*", "a55", "*GG", "aaa", "AC*", "*GG", "fcc", "fff"},
+        {"T and U both show as U; agreeing residues give - on the gap row, agreeing gaps *",
+         {"AT-G", "AU-G", "AT-G", "-T-C", "-U-C", "-T-C", "-U-C"},
+         "AU*G", "aaaa", "*U*C", "aaaa", "AU*G", "*-*C", "ffff", "ffff"},
+        {"shares in tenths rounded down, each class its colour",
+         {"AAAAAAAAAA", "AACCCCCCCC", "AAACCCCCCC", "AAAACCCCCC", "AAAAACCCCC", "AAAAAACCCC",
+          "AAAAAAACCC", "AAAAAAAACC", "AAAAAAAAAC", "AAAAAAAAAA", "-A--------", "-A--------",
+          "-A--------", "-A--------", "-C--------", "-C--------", "-C--------", "-G--------",
+          "-G--------", "-G--------"},
+         "AAAAAACCCC", "aa98765678", "*A********", "a4aaaaaaaa", "AAAAAACCCC", "*-********",
+         "ffdbaeceab", "f4ffffffff"},
+        {"no residue at the site: an empty residue side",
+         {"-A", "?A", "-A"}, "", "", "*A", "aa", "", "*A", "", "ff"},
+        {"no gap at the site: an empty gap side", {"AC", "AG"}, "AG", "a5", "", "", "AG", "", "fc", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ali = "#m\n#d\n";
+        for (size_t i = 0; i < c.rows.size(); i++)
+            ali += ">s" + std::to_string(i) + "\n" + c.rows[i] + "\n";
+        testsupport::TempDir dir;
+        WalkRun run = run_walk(dir, ali, {"G,Cupboard", "0", "site", "0", "print"}, "Enter");
+        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        const std::string &err = run.res.err;
+        auto line = [&](const std::string &key) {
+            size_t at = err.find("\n" + key + " [");
+            return at == std::string::npos ? "?" : err.substr(at + key.size() + 3, err.find(']', at) - at - key.size() - 3);
+        };
+        EXPECT_EQ(line("cons1"), c.cons1);
+        EXPECT_EQ(line("cons2"), c.cons2);
+        EXPECT_EQ(line("pc1"), c.pc1);
+        EXPECT_EQ(line("pc2"), c.pc2);
+        EXPECT_NE(err.find("imprimer 0\n"), std::string::npos);
+        ASSERT_EQ(run.dumps.size(), 2u);
+        const Dump &d = run.dumps[1];
+        const int n = int(c.rows[0].size());
+        EXPECT_EQ(d.at(21, 33, n), c.row21.empty() ? std::string(size_t(n), ' ') : c.row21);
+        EXPECT_EQ(d.at(22, 33, n), c.row22.empty() ? std::string(size_t(n), ' ') : c.row22);
+        EXPECT_EQ(d.fg_at(21, 33, int(c.fg21.size())), c.fg21);
+        EXPECT_EQ(d.fg_at(22, 33, int(c.fg22.size())), c.fg22);
+        // The site's cell on blue on a drawn row; nothing left of the site (site 0).
+        EXPECT_EQ(bg_at(d, 21, 33, 1), c.row21.empty() ? "0" : "1");
+        EXPECT_EQ(bg_at(d, 22, 33, 1), c.row22.empty() ? "0" : "1");
+        EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 32}));
+        // The report: the share rows above the residue side's consensus and
+        // below the gap side's, a blank for 10; no blank before the caret.
+        std::string shares1, shares2;
+        for (char p : line("pc1"))
+            shares1 += p == 'a' ? ' ' : p;
+        for (char p : line("pc2"))
+            shares2 += p == 'a' ? ' ' : p;
+        EXPECT_NE(run.report.find("Here is their consensus sequence:\n" + shares1 + "\n" + c.cons1 + "\n^\b position : 1\n"),
+                  std::string::npos)
+            << run.report;
+        EXPECT_NE(run.report.find(" at position 1\n" + c.cons2 + "\n" + shares2 + "\n\n\n"), std::string::npos)
+            << run.report;
+    }
+}
+
+TEST(Consensus, WindowOfSixtyColumnsAroundTheSite)
+{
+    // 100 columns; the site column splits the species, the others are A.
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 4; i++) {
+        std::string row(100, 'A');
+        if (i >= 2)
+            for (int s : {0, 50, 89, 99})
+                row[size_t(s)] = '-';
+        ali += ">s" + std::to_string(i) + "\n" + row + "\n";
+    }
+    struct Case {
+        int site, debut, fin;
+        int first_col, last_col; // screen columns of the consensus rows
+    };
+    const Case cases[] = {
+        {0, 0, 30, 33, 62},
+        {50, 20, 80, 3, 62},
+        {89, 59, 100, 3, 43},
+        {99, 69, 100, 3, 33},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("site " + std::to_string(c.site));
+        testsupport::TempDir dir;
+        WalkRun run = run_walk(dir, ali, {"G,Cupboard", "0", "site", std::to_string(c.site), "print"}, "Enter");
+        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        char want[64];
+        std::snprintf(want, sizeof want, "window %d %d\n", c.debut, c.fin);
+        EXPECT_NE(run.res.err.find(want), std::string::npos) << run.res.err;
+        ASSERT_EQ(run.dumps.size(), 2u);
+        const Dump &d = run.dumps[1];
+        const std::string row21 = d.at(21, 1, 63);
+        EXPECT_EQ(int(row21.find_first_not_of(' ')) + 1, c.first_col);
+        EXPECT_EQ(int(row21.find_last_not_of(' ')) + 1, c.last_col);
+        EXPECT_EQ(d.at(21, 33, 1), "A");
+        EXPECT_EQ(d.at(22, 33, 1), "*");
+        EXPECT_EQ(bg_at(d, 21, 33, 1), "1");
+        // The caret under the site in the consensus line.
+        size_t at = run.report.find("sequence:\n");
+        ASSERT_NE(at, std::string::npos);
+        size_t cons = run.report.find('\n', at + 10) + 1;
+        size_t caret = run.report.find('\n', cons) + 1;
+        EXPECT_EQ(run.report.substr(cons, size_t(c.fin - c.debut) + 1), std::string(size_t(c.fin - c.debut), 'A') + "\n");
+        EXPECT_EQ(run.report.substr(caret, size_t(std::min(c.site, 30)) + 2), std::string(size_t(std::min(c.site, 30)), ' ') + "^\b");
+    }
+}
+
+TEST(Consensus, SixtySpeciesFiftyTwoNamesAllInTheReport)
+{
+    // 60 species with a residue at the site, 60 without; groups given in a
+    // cycle so that each side meets its groups again and again.
+    std::string ali = "#m\n#d\n";
+    std::string assign;
+    for (int i = 0; i < 120; i++) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Sp_%03d_number of the set", i);
+        ali += ">" + std::string(name) + "\n" + (i < 60 ? "AC\n" : "-C\n");
+        assign += (i ? "," : "") + std::to_string(i < 60 ? (i * 7) % 3 + 1 : 4 - i % 2);
+    }
+    testsupport::TempDir dir;
+    WalkRun run = run_walk(dir, ali, {"G0,G1,G2,G3,G4,Cupboard", assign, "site", "0", "print"}, "Enter");
+    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    EXPECT_NE(run.res.err.find("site 0 nuc 60 groups 3 del 60 groups 2\nlist1 1 2 3\nlist2 4 3\n"), std::string::npos)
+        << run.res.err;
+    ASSERT_EQ(run.dumps.size(), 2u);
+    const Dump &d = run.dumps[1];
+    for (int r = 0; r < 13; r++)
+        for (int col = 0; col < 4; col++) {
+            char want[24];
+            std::snprintf(want, sizeof want, "Sp_%03d_number of  ", r * 4 + col);
+            EXPECT_EQ(d.at(3 + r, 3 + col * 18, 18), want) << "row " << r << " col " << col;
+        }
+    EXPECT_TRUE(dialogs::blank(d, Rect{16, 3, 16, 78}));
+    EXPECT_EQ(d.at(21, 64, 15), "     60       3");
+    EXPECT_EQ(d.at(22, 64, 15), "     60       2");
+    size_t listed = 0;
+    for (int i = 0; i < 60; i++) {
+        char line[80];
+        std::snprintf(line, sizeof line, "\nSp_%03d_number of the set , G%d\n", i, (i * 7) % 3 + 1);
+        listed += run.report.find(line) != std::string::npos;
+    }
+    EXPECT_EQ(listed, 60u);
+    EXPECT_NE(run.report.find("Here is the list of 60 species (3 groups) with no deletions at position 1\n"
+                              "Sp_000_number of the set , G1\n"),
+              std::string::npos);
+    EXPECT_NE(run.report.find("Here is the list of 60 species (2 groups) with a deletion at position 1\n*C\n"),
+              std::string::npos);
+}
+
+TEST(Report, ExactTextOfTwoEntries)
+{
+    testsupport::TempDir dir;
+    WalkRun run = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + "Right Enter Enter Right Enter");
+    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    std::string got = run.report;
+    const std::string seq_dir = dir / "seq/";
+    for (size_t at; (at = got.find(seq_dir)) != std::string::npos;)
+        got.replace(at, seq_dir.size(), "@SEQ@");
+    got = std::regex_replace(got, std::regex(" - [A-Z][a-z]+ [0-9]+ [A-Z][a-z]+ [0-9]+ at [0-9]+ hours [0-9]+\n"),
+                             " - @DATE@\n");
+    EXPECT_EQ(got, testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out")));
+    // The site without a residue is shown with an empty residue side.
+    ASSERT_GE(run.dumps.size(), 7u);
+    const Dump &d = run.dumps[6];
+    EXPECT_EQ(shown_site(d), "7");
+    EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 16, 78}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 21, 63}));
+    EXPECT_EQ(d.at(22, 27, 8), "AC**UA* ");
+    EXPECT_EQ(d.at(21, 64, 15), "      0       0");
+    EXPECT_EQ(d.at(22, 64, 15), "      5       3");
+}
+
+TEST(Report, FailedWriteIsWarnedOncePerWalk)
+{
+    // Three gap-rich sites; 60 species of long names and groups on the
+    // residue side make an entry of about 6,000 bytes.
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 120; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%03d ", i);
+        ali += ">" + std::string(name) + std::string(70, 'x') + "\n" + (i < 60 ? "AAAC\n" : "---C\n");
+    }
+    struct Case {
+        const char *what;
+        std::map<std::string, std::string> env;
+        long fsize_limit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"report file of a full disk", {}, 10000, "Report not written to tarnovek.out: File too large"},
+        {"standard output on a full device", {{"WALK_STDOUT", "/dev/full"}}, -1,
+         "Report not written to the standard output: No space left on device"},
+        {"standard output into a pipe that nobody reads", {{"WALK_STDOUT", "closed-pipe"}}, -1,
+         "Report not written to the standard output: Broken pipe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        // Site 1 is printed, site 2 fails (warning, any key), site 3 fails silently.
+        WalkRun run = run_walk(dir, ali, {"Group_of_twenty_one_", "0", "walk"},
+                               "Enter Right Enter Right Enter x Right Enter",
+                               c.env, c.fsize_limit);
+        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+        int warnings = 0;
+        for (size_t i = 0; i < run.dumps.size(); i++)
+            for (int r = 1; r <= 34; r++)
+                if (run.dumps[i].at(r, 1).find(c.message) != std::string::npos) {
+                    warnings++;
+                    EXPECT_EQ(shown_site(run.dumps[i - 1]), c.fsize_limit > 0 ? "2" : "1");
+                }
+        EXPECT_EQ(warnings, 1);
+        // The walk goes on over a frame drawn again.
+        ASSERT_GE(run.dumps.size(), 2u);
+        const Dump &last = run.dumps[run.dumps.size() - 2];
+        EXPECT_EQ(shown_site(last), "3");
+        EXPECT_EQ(last.at(19, 64, 14), "SPECIES GROUPS");
+        if (c.fsize_limit > 0) {
+            EXPECT_EQ(printed(run.report), std::vector<int>{1});
+            EXPECT_LE(long(run.report.size()), c.fsize_limit);
+        }
+    }
+}
+
+TEST(Redirection, MenuSwitchesTheReportChannel)
+{
+    struct Case {
+        const char *what;
+        int calls;
+        std::string keys;
+        std::string channels, file, out;
+    };
+    const Case cases[] = {
+        {"Enter on the current file: nothing changes", 1, "Enter", "channel file\n", "before\nentry 1\n", ""},
+        {"Escape: nothing changes", 1, "Esc", "channel file\n", "before\nentry 1\n", ""},
+        {"the printer: the file keeps what it holds", 1, "Up Enter", "channel printer\n", "before\n",
+         "entry 1\n"},
+        {"the printer, then confirmed again", 2, "Down Enter Enter", "channel printer\nchannel printer\n",
+         "before\n", "entry 1\nentry 2\n"},
+        {"the printer, then the file again: a new empty report", 2, "Up Enter Down Enter",
+         "channel printer\nchannel file\n", "entry 2\n", "entry 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        WalkRun run = run_walk(dir, "", {std::to_string(c.calls)}, c.keys, {}, -1, "redirect_driver");
+        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        EXPECT_EQ(run.res.err, c.channels + "no more keys\n");
+        EXPECT_EQ(run.report, c.file);
+        EXPECT_EQ(run.res.out, c.out);
+        // The menu: rows 7 to 10, columns 29 to 49, the current channel highlighted.
+        ASSERT_GE(run.dumps.size(), 1u);
+        const Dump &d = run.dumps[0];
+        EXPECT_TRUE(dialogs::blank(d, Rect{1, 1, 6, 80}));
+        EXPECT_TRUE(dialogs::blank(d, Rect{11, 1, 34, 80}));
+        EXPECT_TRUE(dialogs::blank(d, Rect{7, 1, 10, 28}));
+        EXPECT_TRUE(dialogs::blank(d, Rect{7, 50, 10, 80}));
+        EXPECT_EQ(d.at(8, 31, 18), "Printer           ");
+        EXPECT_EQ(d.at(9, 31, 17), "File tarnovek.out");
+        EXPECT_EQ(dialogs::yellow_row(d, 31), 9);
+    }
+}
+
+TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
+{
+    testsupport::TempDir dir;
+    testsupport::make_dirs(dir / "narv/data");
+    testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n20\n80\n");
+    WalkRun run = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Enter Enter Enter");
+    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+    ASSERT_EQ(run.dumps.size(), 6u);
+    const Dump &d = run.dumps[1];
+    EXPECT_EQ(d.rows, 20);
+    EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
+    EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
+    EXPECT_EQ(printed(run.report), std::vector<int>{3});
+}
