@@ -22,7 +22,6 @@
 
 using namespace narv;
 
-FILE *sortie;
 
 static double now_ms()
 {

@@ -8,6 +8,9 @@
 
 using namespace narv;
 
+// The window's title, which the window options dialog shows too.
+const char banner[] = "tarnovek    Version 3.01   20 October 2005   (putative shared gaps in alignments)";
+
 // The chooser's grid: rows 7 to _nb_line - 2 of the screen.
 static file_grid grid_ALI;
 

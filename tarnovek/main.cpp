@@ -1,4 +1,4 @@
-// main.cpp: tarnovek's entry, its two run modes and the report channel.
+// main.cpp: tarnovek's entry and its two run modes.
 #include "tarnovek.h"
 
 #include <cstdlib>
@@ -7,8 +7,6 @@
 
 using namespace narv;
 
-const char banner[] = "tarnovek    Version 3.01   20 October 2005   (putative shared gaps in alignments)";
-FILE *sortie;
 
 // The argument with the extension of its last path component made ".ali".
 static std::string ali_name(const char *arg)
@@ -39,28 +37,19 @@ static void run_batch(const char *arg)
     std::exit(0);
 }
 
-// Until the screens exist: an empty frame, one key, and a normal end.
-static void run_interactive()
+// The window's screen loop: the chooser, the groups of the chosen alignment,
+// its statistics and the function menu, then the chooser again. The program
+// ends inside the chooser (Escape and Yes) or by a fatal error.
+[[noreturn]] static void run_interactive()
 {
     open_window(banner);
-    window_hp(1, 1, _nb_line, _nb_col, egacolors[3]);
-    GrKeyRead();
-    std::exit(0);
-}
-
-void choice_redirection()
-{
-    static const char items[2][18] = {"Printer", "File tarnovek.out"};
-    const int current = sortie != stdout ? 1 : 0;
-    const int choice = _choice_option(7, current, 2, items[0], 18);
-    if (choice < 0 || choice == current)
-        return;
-    if (choice == 0) {
-        // Every entry is flushed when written: nothing is left to lose here.
-        std::fclose(sortie);
-        sortie = stdout;
-    } else {
-        sortie = ffopen("tarnovek.out", "w"); // a new, empty report
+    read_all_frame();
+    read_FRA_NOM();
+    for (;;) {
+        choice_File_ALI();
+        read_file_nom_groupe();
+        compute_stat_position(0);
+        choice_fonc();
     }
 }
 

@@ -9,9 +9,8 @@
 
 #include "narv.h"
 
-// ---- main.cpp: program entry and report channel ----
+// ---- redirection.cpp: the report channel ----
 
-extern const char banner[];  // window title and options dialog title
 extern FILE *sortie;         // report stream: "tarnovek.out" or standard output
 void choice_redirection();   // F5 menu: switches sortie between printer and file
 
@@ -95,6 +94,7 @@ void write_file_ALI(int mode);
 // Runs the chooser; returns 0 once an alignment has been read and confirmed.
 // Leaving the program happens inside it (Escape and the exit confirmation).
 int choice_File_ALI();
+extern const char banner[];  // window title and options dialog title
 // Grid set up on dir_SEQ, files counted, page 0 read (no file: warning, exit 1).
 void init_choice_File();
 // Reads the names of the current page.

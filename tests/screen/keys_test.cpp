@@ -129,14 +129,14 @@ TEST(MemoryDriver, TarnovekOpensItsWindowAtTheStoredSize)
         const char *cells;
     };
     const Case cases[] = {
-        {"defaults, one key", nullptr, "Enter", 0, "cells 80x34 font 8x14\n"},
-        {"stored size", "2\n13\n6\n50\n120\n", "F10", 0, "cells 120x50 font 6x13\n"},
+        {"defaults, then leaving", nullptr, "Esc Left Enter", 0, "cells 80x34 font 8x14\n"},
+        {"stored size, then leaving", "2\n13\n6\n50\n120\n", "Esc Left Enter", 0, "cells 120x50 font 6x13\n"},
         {"no key", nullptr, "", 3, "cells 80x34 font 8x14\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        auto env = testsupport::make_narv_tree(dir.path);
+        auto env = testsupport::make_tarnovek_tree(dir.path);
         testsupport::TempDir work;
         if (c.settings)
             testsupport::write_file(dir / "narv/data/qor.sys", c.settings);
@@ -149,7 +149,7 @@ TEST(MemoryDriver, TarnovekOpensItsWindowAtTheStoredSize)
         EXPECT_EQ(dump.substr(0, dump.find('\n') + 1),
                   "title tarnovek    Version 3.01   20 October 2005   (putative shared gaps in alignments)\n");
         EXPECT_NE(dump.find(c.cells), std::string::npos);
-        EXPECT_FALSE(testsupport::exists(work / "d/0002.txt"));
+        EXPECT_NE(dump.find("  Name of the systematic frame: t"), std::string::npos); // the chooser
     }
 }
 

@@ -212,4 +212,14 @@ std::map<std::string, std::string> make_narv_tree(const std::string &dir)
     return {{"NARV", dir}, {"NARVEXE", dir}};
 }
 
+std::map<std::string, std::string> make_tarnovek_tree(const std::string &dir)
+{
+    std::map<std::string, std::string> env = make_narv_tree(dir);
+    write_file(dir + "/narvexe/t.fra", "test frame\n(A:1,B:1)R:0;\n");
+    write_file(dir + "/narv/data/t.nom", "");
+    write_file(dir + "/narv/data/korda.ref", "t\nt.nom\n\n");
+    write_file(dir + "/seq/a.ali", "#test\n#test\n>A\nACGT-\n>B\nAC-T-\n");
+    return env;
+}
+
 } // namespace testsupport

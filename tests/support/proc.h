@@ -47,6 +47,9 @@ void make_dirs(const std::string &path);
 // A data tree for NARV and NARVEXE in dir: narvexe/, narv/data/, seq/.
 // Returns the environment that points both variables at it.
 std::map<std::string, std::string> make_narv_tree(const std::string &dir);
+// The same tree ready for tarnovek's window: a two-leaf frame "t", an empty
+// species-group file "t.nom" remembered in korda.ref, and seq/a.ali.
+std::map<std::string, std::string> make_tarnovek_tree(const std::string &dir);
 
 } // namespace testsupport
 

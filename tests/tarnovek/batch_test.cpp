@@ -345,9 +345,9 @@ TEST(Batch, ReportFileAndArgumentCount)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(s.get("tarnovek.out"), "");
 
-    std::map<std::string, std::string> env = s.env;
+    std::map<std::string, std::string> env = testsupport::make_tarnovek_tree(s.dir / "env");
     env["GRX_DRIVER"] = "memory";
-    env["GRX_KEYS"] = "Enter";
+    env["GRX_KEYS"] = "Esc Left Enter"; // leave at once
     env["GRX_DUMP"] = s.dir / "dump";
     const std::string prog = testsupport::bin("tarnovek");
     r = testsupport::run(prog, {prog, "data.ali", "data.ali"}, env, s.work);
@@ -355,6 +355,7 @@ TEST(Batch, ReportFileAndArgumentCount)
                                                                     : std::string();
     EXPECT_EQ(dump.substr(0, dump.find('\n')), "title tarnovek    Version 3.01   20 October 2005   "
                                                "(putative shared gaps in alignments)") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
 

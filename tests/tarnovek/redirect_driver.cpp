@@ -1,6 +1,5 @@
 // redirect_driver: runs tarnovek's report-channel menu, for its tests (run
-// with GRX_DRIVER=memory). The program's own main.cpp is compiled in, under
-// another name, for sortie and choice_redirection.
+// with GRX_DRIVER=memory).
 //
 //   redirect_driver N    opens "tarnovek.out" as the program does, writes
 //                        "before" to the report, then N times runs
@@ -11,14 +10,9 @@
 // with status 3.
 #include "tarnovek.h"
 
-// The program's main ends by exit and has no return statement, which main
-// alone may omit.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wreturn-type"
-#define main tarnovek_main
-#include "main.cpp"
-#undef main
-#pragma GCC diagnostic pop
+#include <cstdlib>
+
+using namespace narv;
 
 int main(int argc, char **argv)
 {

@@ -25,7 +25,6 @@
 
 using namespace narv;
 
-FILE *sortie;
 
 static std::vector<std::string> split_commas(const std::string &text)
 {
