@@ -1,0 +1,171 @@
+// tarnovek's window from its start: the alignment file chooser's own texts
+// and keys (the grid's moves are the library's, tested with it), the way to
+// the function menu and back, and the ends of the program.
+#include "proc.h"
+#include "../dialogs/screen_run.h"
+
+#include <gtest/gtest.h>
+
+using dialogs::Dump;
+
+namespace {
+
+struct ChooserRun {
+    testsupport::RunResult res;
+    std::vector<Dump> dumps; // one per key read
+    std::string report;      // tarnovek.out afterwards
+    const Dump &last() const { return dumps.back(); }
+    bool shows(const std::string &text) const
+    {
+        for (const Dump &d : dumps)
+            for (const std::string &row : d.text)
+                if (row.find(text) != std::string::npos)
+                    return true;
+        return false;
+    }
+};
+
+// A tree ready for the window (frame "t", species-group file "t.nom",
+// seq/a.ali) in which tarnovek runs with the given keys.
+struct ChooserTree {
+    testsupport::TempDir dir;
+    std::map<std::string, std::string> env = testsupport::make_tarnovek_tree(dir.path);
+    ChooserTree() { testsupport::make_dirs(dir / "work"); }
+    void seq(const std::string &name, const std::string &content) const
+    {
+        testsupport::write_file(dir / ("seq/" + name), content);
+    }
+    ChooserRun run(const std::string &keys, bool images = false)
+    {
+        static int runs = 0;
+        const std::string dumps = dir / ("dumps" + std::to_string(++runs));
+        testsupport::make_dirs(dumps);
+        std::map<std::string, std::string> e = env;
+        e["GRX_DRIVER"] = "memory";
+        e["GRX_KEYS"] = keys;
+        e["GRX_DUMP"] = dumps;
+        if (images)
+            e["GRX_DUMP_IMAGES"] = "1";
+        const std::string prog = testsupport::bin("tarnovek");
+        ChooserRun r;
+        r.res = testsupport::run(prog, {prog}, e, dir / "work");
+        for (int n = 1;; n++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/%04d.txt", n);
+            if (!testsupport::exists(dumps + name))
+                break;
+            r.dumps.push_back(dialogs::load_dump(dumps + name));
+        }
+        if (testsupport::exists(dir / "work/tarnovek.out"))
+            r.report = testsupport::read_file(dir / "work/tarnovek.out");
+        return r;
+    }
+};
+
+const char two_species[] = "#DNA\n#test\n>A\nACGT-\n>B\nAC-T-\n";
+
+} // namespace
+
+TEST(Chooser, ScreenTexts)
+{
+    ChooserTree tree;
+    ChooserRun r = tree.run("", true);
+    ASSERT_FALSE(r.dumps.empty()) << r.res.err;
+    const Dump &d = r.dumps[0];
+    EXPECT_EQ(d.at(2, 3, 72), "This program can eliminate the useless gaps (i.e. gaps shared by all the");
+    EXPECT_EQ(d.at(3, 3, 62), "species) from an *.ALI file and search for such putative sites");
+    EXPECT_EQ(d.at(4, 3, 31), "Name of the systematic frame: t");
+    EXPECT_EQ(d.fg_at(4, 33, 1), "a");
+    EXPECT_EQ(d.at(5, 3, 36), "Name of file containing the groups: ");
+    const std::string nom = tree.dir / "narv/data/t.nom";
+    EXPECT_EQ(d.at(5, 39, nom.size()), nom);
+    EXPECT_EQ(d.fg_at(5, 39, 1), "a");
+    EXPECT_EQ(d.at(7, 3, 5), "a.ali");
+    EXPECT_EQ(d.fg_at(7, 3, 5), "eeeee");
+    EXPECT_EQ(d.at(33, 3, 47), "F1:Help F2:Other F3:Frame F4:Groups ESCAPE:Exit");
+    // The rule through the middle of row 6 meets both sides of the frame.
+    dialogs::Session s;
+    s.dump_dir = tree.dir / "dumps1";
+    for (int x : {4, 320, 636})
+        EXPECT_EQ(dialogs::image_pixel(s, 1, x, 6 * 14 - 7), 7) << "x " << x;
+    EXPECT_EQ(dialogs::image_pixel(s, 1, 320, 6 * 14 - 3), 0);
+}
+
+TEST(Chooser, EnterReadsTheWholeNameAndComesBack)
+{
+    ChooserTree tree;
+    ::unlink((tree.dir / "seq/a.ali").c_str());
+    tree.seq("a_very_long_alignment_name_2024.ali", two_species);
+    tree.seq("b_broken.ali", "#DNA\n#test\n>A\nAC!T\n");
+    // Open the long name, confirm, leave the function menu with Escape; then
+    // try the refused file; then leave the program.
+    ChooserRun r = tree.run("Enter Enter Esc Down Enter Enter Esc Left Enter");
+    EXPECT_EQ(r.res.status, 0) << r.res.err;
+    EXPECT_TRUE(r.shows("There are 2 sequences containing 5 characters"));
+    EXPECT_TRUE(r.shows("Searching for putative shared gaps"));
+    // The chooser comes back with the same name highlighted, and again after the refusal.
+    int back = 0;
+    for (const Dump &d : r.dumps)
+        if (d.at(7, 3, 19) == "a_very_long_alignme" && d.fg_at(7, 3, 1) == "e" && d.at(2, 3, 4) == "This")
+            back++;
+    EXPECT_GE(back, 2);
+    EXPECT_EQ(r.dumps[r.dumps.size() - 3].fg_at(8, 3, 1), "e"); // b_broken.ali after its warning
+}
+
+TEST(Chooser, FunctionKeys)
+{
+    struct Case {
+        const char *keys;   // then Escape and Yes
+        const char *shown;  // what some screen showed
+    } cases[] = {
+        {"F1 Esc", "The first line of help"},
+        {"F2 Esc", "SPARLIN"},                     // the launcher's list
+        {"F3 Esc", "List of existing systematic frames:"},
+        {"F4 Esc", "Create->"},
+        {"F5 Esc", "File tarnovek.out"},
+        {"Esc Enter", "Do you really want to exit from this program?"}, // No: the chooser stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        ChooserTree tree;
+        testsupport::write_file(tree.dir / "narvexe/TARNOVEK.HLP", "The first line of help\n");
+        ChooserRun r = tree.run(std::string(c.keys) + " Esc Left Enter");
+        EXPECT_EQ(r.res.status, 0) << r.res.err;
+        EXPECT_TRUE(r.shows(c.shown));
+        // Every function key gives the chooser back whole before the exit question.
+        const Dump &before_exit = r.dumps[r.dumps.size() - 3];
+        EXPECT_EQ(before_exit.at(4, 3, 31), "Name of the systematic frame: t");
+        EXPECT_EQ(before_exit.at(7, 3, 5), "a.ali");
+        EXPECT_EQ(before_exit.at(33, 3, 7), "F1:Help");
+    }
+}
+
+TEST(Chooser, NewWindowSizeRecomputesTheGrid)
+{
+    ChooserTree tree;
+    for (int i = 0; i < 99; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.ali", i);
+        tree.seq(name, two_species);
+    }
+    // The cursor on the page's last name (77, a.ali being first), then 20
+    // rows: 12 grid rows, 36 names a page, the cursor on the new page's last.
+    ChooserRun r = tree.run("Up S-F10 Enter BS BS \"20\" Enter Down Down Down Down Enter Enter");
+    const Dump &d = r.last();
+    ASSERT_EQ(d.rows, 20) << r.res.err;
+    EXPECT_EQ(d.at(19, 3, 52), "F1:Help  F2:Other               F8:Next  ESCAPE:Exit");
+    EXPECT_EQ(d.at(7, 45, 3), "f23");   // third column, first row: name 24
+    EXPECT_EQ(d.at(18, 45, 3), "f34");  // the grid ends on row 18
+    EXPECT_EQ(d.fg_at(18, 45, 3), "eee");
+    EXPECT_TRUE(r.shows("There are 2 sequences containing 5 characters")); // Enter opened f34.ali
+}
+
+TEST(Chooser, NoAlignmentEndsTheProgram)
+{
+    ChooserTree tree;
+    ::unlink((tree.dir / "seq/a.ali").c_str());
+    tree.seq("upper.ALI", two_species);
+    ChooserRun r = tree.run("Enter");
+    EXPECT_EQ(r.res.status, 1);
+    EXPECT_TRUE(r.shows("There is no file for this program"));
+}
