@@ -79,7 +79,9 @@ void affich_choice_File(int cursor)
     if (no_frame >= 0 && no_frame < nb_frame)
         out_choice_File(4, 33, 10, file_frame[static_cast<size_t>(no_frame)]);
     out_choice_File(5, 3, 7, "Name of file containing the groups:");
-    out_choice_File(5, 39, 10, file_NOM);
+    // A long path keeps its end, the file's own name, inside the frame.
+    const size_t room = static_cast<size_t>(_nb_col > 43 ? _nb_col - 40 : 3);
+    out_choice_File(5, 39, 10, file_NOM.size() <= room ? file_NOM : "..." + file_NOM.substr(file_NOM.size() - room + 3));
     affich_bandeau();
     affich_all_case_choice_File(cursor);
 }

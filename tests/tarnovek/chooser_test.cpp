@@ -77,8 +77,11 @@ TEST(Chooser, ScreenTexts)
     EXPECT_EQ(d.at(4, 3, 31), "Name of the systematic frame: t");
     EXPECT_EQ(d.fg_at(4, 33, 1), "a");
     EXPECT_EQ(d.at(5, 3, 36), "Name of file containing the groups: ");
-    const std::string nom = tree.dir / "narv/data/t.nom";
-    EXPECT_EQ(d.at(5, 39, nom.size()), nom);
+    // The path of the species-group file, its end kept when it is too long.
+    std::string nom = tree.dir / "narv/data/t.nom";
+    if (nom.size() > 40)
+        nom = "..." + nom.substr(nom.size() - 37);
+    EXPECT_EQ(d.at(5, 39, 42), nom + std::string(42 - nom.size(), ' '));
     EXPECT_EQ(d.fg_at(5, 39, 1), "a");
     EXPECT_EQ(d.at(7, 3, 5), "a.ali");
     EXPECT_EQ(d.fg_at(7, 3, 5), "eeeee");
