@@ -409,7 +409,15 @@ static int store_seq(const char *line, size_t len)
     unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
     size_t j = upper_checked(in, len, out, gap_count.data());
     if (j < len) {
-        const std::string &id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
+        std::string id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
+        if (in[j] == '\r' && j + 1 == len) {
+            // Say what it is rather than show the character.
+            if (!id.empty() && id.back() == '\r')
+                id.pop_back();
+            ligne = "The file has Windows line ends (a carriage return ends the sequence of " + id +
+                    "): convert it first, for instance with dos2unix";
+            return -1;
+        }
         ligne = std::string("Character ") + upper(char(in[j])) +
                 (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
         return -1;
@@ -480,7 +488,7 @@ static int refuse(ali_stream &f, int mode, const std::string &message)
 {
     ali_close(f);
     if (mode == -1) {
-        std::string text = "\n" + message + "\n\n";
+        std::string text = "\n" + shown_text(message) + "\n\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::exit(1);
     }

@@ -54,6 +54,7 @@ void choice_redirection()
 
 int main(int argc, char **argv)
 {
+    command_line(argc, argv);
     init_dir();
     read_config_qor();
     sortie = ffopen("tarnovek.out", "w");
