@@ -17,7 +17,7 @@ static void print_usage()
     std::string help_where = share.empty() ? "$NARVEXE/narvexe/KESTROVANE.HLP"
                                            : "$NARVEXE/narvexe/KESTROVANE.HLP (installed in " + share + "/narvexe)";
     std::printf("Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
-                "       kestrovane        open the window (a chooser of the .tre and .out files here)\n"
+                "       kestrovane        open the window: the .tre and .out files of this folder\n"
                 "       kestrovane -h | --help | --version\n"
                 "\n"
                 "kestrovane converts the outputs of PHYLIP, TREE-PUZZLE and PhyML for the suite,\n"
@@ -36,7 +36,7 @@ static void print_usage()
                 "\n"
                 "Environment:\n"
                 "  NARVEXE     folder whose narvexe/ holds the help files and fonts (required)\n"
-                "  NARV        folder of the data; the window settings are in narv/data/ (required)\n"
+                "  NARV        folder of the data: window settings in narv/data/ (required)\n"
                 "  DISPLAY     the X display of the window\n"
                 "  GRX_SCALE   zoom of the window, a whole number from 1 to 8 (default 1)\n"
                 "  GRX_DRIVER  sdl (the window, default) or memory (no window, for tests)\n"
