@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the batch runs on small data, where it is most of the time:
 # in one hyperfine run (mean of many runs, each after a few warm-up runs)
+#   - tarnovek --version: the start-up alone (no file touched),
 #   - tarnovek on a 38 x 420 protein alignment (a fresh copy every run),
 #   - esl-reformat --mingap (Debian's infernal) on the same alignment in
 #     aligned FASTA,
@@ -61,6 +62,7 @@ echo "cp loads: $(ldd "$(command -v cp)" | awk '{ print $1 }' | grep -v vdso | t
 echo
 
 hyperfine -N --warmup 50 --runs "$runs" --export-json times.json \
+    --command-name "tarnovek --version" --prepare "true" "$root/build/bin/tarnovek --version" \
     --command-name "tarnovek small.ali" --prepare "cp small.ali data.ali" "$root/build/bin/tarnovek data.ali" \
     --command-name "esl-reformat --mingap" --prepare "true" "$esl --mingap -o out.afa afa small.afa" \
     --command-name "cp small.ali" --prepare "true" "cp small.ali copy.ali" \
@@ -70,7 +72,7 @@ hyperfine -N --warmup 50 --runs "$runs" --export-json times.json \
 mean() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .mean * 1000' times.json; }
 sd() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .stddev * 1000' times.json; }
 printf '%-24s %9s %8s\n' command "mean ms" "sd ms"
-for c in "tarnovek small.ali" "esl-reformat --mingap" "cp small.ali" "kestrovane insects.tre" "cp insects.tre"; do
+for c in "tarnovek --version" "tarnovek small.ali" "esl-reformat --mingap" "cp small.ali" "kestrovane insects.tre" "cp insects.tre"; do
     printf '%-24s %9.2f %8.2f\n' "$c" "$(mean "$c")" "$(sd "$c")"
 done
 t=$(mean "tarnovek small.ali") e=$(mean "esl-reformat --mingap") c1=$(mean "cp small.ali")
