@@ -586,7 +586,7 @@ int read_File_ALI(int mode)
 
     if (mode == -1)
         std::fprintf(stderr, "There are %d sequences containing %d characters in the file %s\n", nb_spec, nb_nuc,
-                     path.c_str());
+                     shown_text(path).c_str());
     else if (affich_summary() != 0)
         return -1;
 

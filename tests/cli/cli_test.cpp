@@ -182,3 +182,17 @@ TEST(WindowDriver, ScaleIsAWholeNumberFromOneToEight)
             EXPECT_EQ(r.err, "GRX_SCALE=" + c.value + accepted);
     }
 }
+
+TEST(CommandLine, NamesAreShownWithoutTheirControlCharacters)
+{
+    TempDir dir;
+    std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+    make_dirs(dir / "work");
+    const std::string name = "a\x1b[2J.ali";
+    write_file(dir / ("work/" + name), "#m\n#d\n>a\nA-C\n");
+    RunResult r = run(bin("tarnovek"), {bin("tarnovek"), name}, env, dir / "work");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "There are 1 sequences containing 3 characters in the file a^[[2J.ali\n"
+                     "There are 1 gaps shared by all the species\n");
+    EXPECT_EQ(read_file(dir / ("work/" + name)), "#m\n#d\n>a\nAC\n");
+}
