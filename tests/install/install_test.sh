@@ -35,7 +35,9 @@ share/doc/narv-suite/README.md
 share/man/man1/kestrovane.1
 share/man/man1/tarnovek.1
 share/narv-suite/narvexe/KESTROVANE.HLP
-share/narv-suite/narvexe/TARNOVEK.HLP"
+share/narv-suite/narvexe/TARNOVEK.HLP
+share/narv-suite/narvexe/kestrovane
+share/narv-suite/narvexe/tarnovek"
 got=$(cd "$prefix" && find . \( -type f -o -type l \) ! -path './share/doc/narv-suite/examples/*' \
     ! -path './share/doc/narv-suite/changelog*' ! -path './share/doc/narv-suite/copyright' |
     sed 's|^\./||' | sort)
@@ -70,6 +72,12 @@ $out"
     [ "$err" = "The global variable NARVEXE is not defined
 Set NARVEXE to the folder whose narvexe/ holds the help files and fonts, for instance: export NARVEXE=$share" ] ||
         fail "$p without NARVEXE says: $err"
+done
+
+# The launcher's way in: the links of narvexe/ start the installed programs.
+for p in tarnovek kestrovane; do
+    [ "$(readlink -f "$prefix/share/narv-suite/narvexe/$p")" = "$(readlink -f "$prefix/bin/$p")" ] ||
+        fail "narvexe/$p does not lead to bin/$p"
 done
 
 # The batch jobs on the installed examples.
