@@ -2,7 +2,10 @@
 # Start-up of the batch runs on small data, where it is most of the time:
 # in one hyperfine run (mean of many runs, each after a few warm-up runs)
 #   - tarnovek --version: the start-up alone (no file touched),
-#   - tarnovek on a 38 x 420 protein alignment (a fresh copy every run),
+#   - tarnovek on a 38 x 420 protein alignment (a fresh copy every run, no
+#     backup yet), and again with the backup of a previous run to replace
+#     (the file system's freeing of the old backup's blocks costs about as
+#     much as the whole run of cp),
 #   - esl-reformat --mingap (Debian's infernal) on the same alignment in
 #     aligned FASTA,
 #   - cp copying the alignment,
@@ -63,16 +66,19 @@ echo
 
 hyperfine -N --warmup 50 --runs "$runs" --export-json times.json \
     --command-name "tarnovek --version" --prepare "true" "$root/build/bin/tarnovek --version" \
-    --command-name "tarnovek small.ali" --prepare "cp small.ali data.ali" "$root/build/bin/tarnovek data.ali" \
+    --command-name "tarnovek small.ali" --prepare "sh -c 'cp small.ali data.ali; rm -f data.bak'" \
+    "$root/build/bin/tarnovek data.ali" \
+    --command-name "tarnovek again" --prepare "cp small.ali data.ali" "$root/build/bin/tarnovek data.ali" \
     --command-name "esl-reformat --mingap" --prepare "true" "$esl --mingap -o out.afa afa small.afa" \
     --command-name "cp small.ali" --prepare "true" "cp small.ali copy.ali" \
     --command-name "kestrovane insects.tre" --prepare "true" "$root/build/bin/kestrovane insects.tre" \
-    --command-name "cp insects.tre" --prepare "true" "cp insects.tre copy.tre" >/dev/null 2>&1
+    --command-name "cp insects.tre" --prepare "true" "cp insects.tre copy.tre" >hyperfine.log 2>&1 ||
+    { cat hyperfine.log; exit 1; }
 
 mean() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .mean * 1000' times.json; }
 sd() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .stddev * 1000' times.json; }
 printf '%-24s %9s %8s\n' command "mean ms" "sd ms"
-for c in "tarnovek --version" "tarnovek small.ali" "esl-reformat --mingap" "cp small.ali" "kestrovane insects.tre" "cp insects.tre"; do
+for c in "tarnovek --version" "tarnovek small.ali" "tarnovek again" "esl-reformat --mingap" "cp small.ali" "kestrovane insects.tre" "cp insects.tre"; do
     printf '%-24s %9.2f %8.2f\n' "$c" "$(mean "$c")" "$(sd "$c")"
 done
 t=$(mean "tarnovek small.ali") e=$(mean "esl-reformat --mingap") c1=$(mean "cp small.ali")
