@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the batch runs on small data, where it is most of the time:
-# in one hyperfine run (mean of many runs, each after a few warm-up runs)
+# in one measure (bench/interleave.cpp: one run of each command in turn,
+# round after round, after 50 warm-up rounds; the mean of many runs)
 #   - tarnovek --version: the start-up alone (no file touched),
 #   - tarnovek on a 38 x 420 protein alignment (a fresh copy every run, no
 #     backup yet), and again with the backup of a previous run to replace
@@ -16,16 +17,16 @@
 # each program loads.
 #
 #   bench/startup.sh          RUNS (default 1000) runs of each command
-# Work files go to bench/out/startup/ (not kept in git).
+# Work files go to bench/out/startup/ (not kept in git), or to the folder
+# WORK names (WORK=/dev/shm/startup: in memory, without the disk's journal).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-1000}
 
 need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
 dpkg-query -W -f='${Status}' infernal 2>/dev/null | grep -q 'install ok installed' || need+=(infernal)
-command -v jq >/dev/null || need+=(jq)
+command -v bc >/dev/null || need+=(bc)
 if [ ${#need[@]} -gt 0 ]; then
     SUDO=
     [ "$(id -u)" -ne 0 ] && SUDO=sudo
@@ -37,9 +38,10 @@ esl=$(command -v esl-reformat || true)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j 2 --target tarnovek kestrovane >/dev/null
-out=$root/bench/out/startup
+out=${WORK:-$root/bench/out/startup}
 rm -rf "$out"
 mkdir -p "$out"
+g++ -O2 -std=c++17 -o "$out/interleave" bench/interleave.cpp
 cd "$out"
 
 # A protein alignment of 38 sequences by 420 columns, a few columns a gap in
@@ -64,23 +66,21 @@ done
 echo "cp loads: $(ldd "$(command -v cp)" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
 echo
 
-hyperfine -N --warmup 50 --runs "$runs" --export-json times.json \
-    --command-name "tarnovek --version" --prepare "true" "$root/build/bin/tarnovek --version" \
-    --command-name "tarnovek small.ali" --prepare "sh -c 'cp small.ali data.ali; rm -f data.bak'" \
-    "$root/build/bin/tarnovek data.ali" \
-    --command-name "tarnovek again" --prepare "cp small.ali data.ali" "$root/build/bin/tarnovek data.ali" \
-    --command-name "esl-reformat --mingap" --prepare "true" "$esl --mingap -o out.afa afa small.afa" \
-    --command-name "cp small.ali" --prepare "true" "cp small.ali copy.ali" \
-    --command-name "kestrovane insects.tre" --prepare "true" "$root/build/bin/kestrovane insects.tre" \
-    --command-name "cp insects.tre" --prepare "true" "cp insects.tre copy.tre" >hyperfine.log 2>&1 ||
-    { cat hyperfine.log; exit 1; }
+tab=$(printf '\t')
+cat >commands.txt <<EOF
+tarnovek --version${tab}${tab}$root/build/bin/tarnovek --version
+tarnovek small.ali${tab}cp small.ali data.ali; rm -f data.bak${tab}$root/build/bin/tarnovek data.ali
+tarnovek again${tab}cp small.ali data.ali${tab}$root/build/bin/tarnovek data.ali
+esl-reformat --mingap${tab}${tab}$esl --mingap -o out.afa afa small.afa
+cp small.ali${tab}${tab}cp small.ali copy.ali
+kestrovane insects.tre${tab}${tab}$root/build/bin/kestrovane insects.tre
+cp insects.tre${tab}${tab}cp insects.tre copy.tre
+EOF
+"$out/interleave" "$runs" 50 commands.txt >times.txt
 
-mean() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .mean * 1000' times.json; }
-sd() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .stddev * 1000' times.json; }
-printf '%-24s %9s %8s\n' command "mean ms" "sd ms"
-for c in "tarnovek --version" "tarnovek small.ali" "tarnovek again" "esl-reformat --mingap" "cp small.ali" "kestrovane insects.tre" "cp insects.tre"; do
-    printf '%-24s %9.2f %8.2f\n' "$c" "$(mean "$c")" "$(sd "$c")"
-done
+mean() { awk -F'\t' -v n="$1" '$1 == n { print $2 }' times.txt; }
+printf '%-24s %9s %8s %9s %8s\n' command "mean ms" "sd ms" "median" "least"
+awk -F'\t' '{ printf "%-24s %9.2f %8.2f %9.2f %8.2f\n", $1, $2, $3, $4, $5 }' times.txt
 t=$(mean "tarnovek small.ali") e=$(mean "esl-reformat --mingap") c1=$(mean "cp small.ali")
 k=$(mean "kestrovane insects.tre") c2=$(mean "cp insects.tre")
 echo

@@ -91,12 +91,14 @@ static void block_reserve(size_t need)
 }
 
 // Makes the block ready up to need (within what is mapped). Where the
-// system cannot, the pages come one fault at a time as before.
+// system cannot, the pages come one fault at a time as before. The batches
+// grow with what is ready (64 KiB to 4 MiB): a small alignment does not pay
+// for megabytes of pages it never uses.
 static void block_prepare(size_t need)
 {
     if (need <= block_ready)
         return;
-    constexpr size_t ahead = size_t(4) << 20;
+    const size_t ahead = std::clamp(block_ready, size_t(64) << 10, size_t(4) << 20);
     size_t to = std::min(block_size, std::max(need, block_ready + ahead));
 #ifdef MADV_POPULATE_WRITE
     if (::madvise(block + block_ready, to - block_ready, MADV_POPULATE_WRITE) != 0)
