@@ -9,9 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 scripts/deps >/dev/null
-[ -x "$build/bin/screen_bench" ] || { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+[ -x "$build/tests/bin/screen_bench" ] && [ -x "$build/tests/bin/keyecho" ] || { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build "$build" -j2 --target screen_bench keyecho >/dev/null; }
-bin=$(cd "$build/bin" && pwd)
+bin=$(cd "$build/tests/bin" && pwd)
 work=$(mktemp -d)
 xpid=
 cleanup() {

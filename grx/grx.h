@@ -4,7 +4,9 @@
 // a bitmap text cursor, the key read) over one framebuffer of palette indices.
 //
 // Two drivers, chosen by the GRX_DRIVER variable when the mode is first set:
-//   sdl (default)  one real window through SDL2 on the X display.
+//   sdl (default)  one real window through SDL2 on the X display; the driver
+//                  is the module grx-sdl.so, loaded when the first window
+//                  opens (window.cpp), so runs without a window load no SDL2.
 //   memory         no window; keys come from GRX_KEYS, and a screen dump goes
 //                  to GRX_DUMP before every key read (layout in keys.cpp).
 // Everything above this header runs the same code with either driver.
@@ -27,8 +29,9 @@ enum GrGraphicsMode {
 };
 
 // Opens the window (or resizes the open one) at width x height pixels,
-// cleared to colour 0. Returns 1. With the sdl driver, a missing display ends
-// the process with status 1 and a one-line message on standard error.
+// cleared to colour 0. Returns 1. With the sdl driver, a missing display, a
+// window driver that cannot be loaded or a GRX_SCALE other than 1 to 8 ends
+// the process with status 1 and a message on standard error.
 int GrSetMode(GrGraphicsMode mode, int width, int height, GrColor colours);
 // Window (and icon) title.
 void GrSetWindowTitle(const char *title);

@@ -40,7 +40,34 @@ extern const uint8_t ega_rgb[16][3];
 void choose_driver();
 void mark_dirty(int x1, int y1, int x2, int y2);
 
-// sdl.cpp
+// The window driver is a module of its own (sdl.cpp, built as grx-sdl.so),
+// loaded by window.cpp when the first window opens: a run without a window
+// never loads SDL2 and the X libraries. The two sides meet through these
+// two tables, checked by WINDOW_INTERFACE (raise it with any change here or
+// in Screen).
+constexpr int WINDOW_INTERFACE = 1;
+
+// What the program lends the module.
+struct WindowHost {
+    int version;                // WINDOW_INTERFACE of the program
+    Screen *screen;             // the framebuffer, its dirty region and the cursor
+    const uint8_t (*ega_rgb)[3];
+    int scale;                  // zoom of GRX_SCALE, 1 to 8
+};
+
+// What the module gives: the driver's operations.
+struct WindowDriver {
+    void (*set_mode)(int width, int height);
+    void (*set_title)(const char *title);
+    void (*show_mouse)();
+    int (*read_key)();
+    void (*flush)();
+};
+
+// The module's entry, extern "C": WindowDriver *grx_window_driver(const WindowHost *).
+#define GRX_WINDOW_ENTRY "grx_window_driver"
+
+// window.cpp: the driver's operations, the module loaded on the first call.
 void sdl_set_mode(int width, int height);
 void sdl_set_title(const char *title);
 void sdl_show_mouse();

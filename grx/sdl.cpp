@@ -1,5 +1,7 @@
-// sdl.cpp: the window driver. One SDL2 window on the X display shows the
-// framebuffer (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
+// sdl.cpp: the window driver, built as the module grx-sdl.so that window.cpp
+// loads when the first window opens (so that runs without a window never load
+// SDL2 and X). One SDL2 window on the X display shows the framebuffer of the
+// program (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
 // only the rows whose pixels changed since they were last shown are converted
 // and sent to the window, and only when no key is waiting to be read.
 // Keys come from SDL's text input (printable characters, whatever the layout)
@@ -20,21 +22,10 @@
 #include <immintrin.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's start-up leaves a buffer of the D-Bus library that is never freed;
-// it is not ours, so the leak checker of sanitizer builds skips it.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-extern "C" const char *__lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-#endif
 
 namespace grx {
 
+static const WindowHost *host; // the program's framebuffer and settings
 static SDL_Window *window;
 static int scale = 1;
 static std::deque<int> pending; // codes of keys already received, in order
@@ -66,15 +57,10 @@ static void forget_shown()
     std::exit(1);
 }
 
-void sdl_set_mode(int width, int height)
+static void window_set_mode(int width, int height)
 {
     if (!window) {
-        const char *z = std::getenv("GRX_SCALE");
-        if (z && *z) {
-            int v = std::atoi(z);
-            if (v >= 1 && v <= 8)
-                scale = v;
-        }
+        scale = host->scale;
         // Without this SDL falls back to an invisible window when X is missing.
         // The override also beats an SDL_VIDEODRIVER of the environment such
         // as dummy or offscreen, which would wait for keys nobody can press.
@@ -103,7 +89,7 @@ void sdl_set_mode(int width, int height)
         no_window(SDL_GetError());
 }
 
-void sdl_set_title(const char *title)
+static void window_set_title(const char *title)
 {
     SDL_SetWindowTitle(window, title);
     // SDL names the window but not its icon.
@@ -115,7 +101,7 @@ void sdl_set_title(const char *title)
     }
 }
 
-void sdl_show_mouse()
+static void window_show_mouse()
 {
     SDL_ShowCursor(SDL_ENABLE);
 }
@@ -272,9 +258,10 @@ static void put_row(SDL_Surface *surf, const uint32_t *colour, std::vector<uint3
 // window that changed (rows close together go in one rectangle).
 static void update_surface(SDL_Surface *surf, int x1, int y1, int x2, int y2, std::vector<SDL_Rect> &rects)
 {
+    const Screen &screen = *host->screen;
     uint32_t colour[16];
     for (int i = 0; i < 16; ++i)
-        colour[i] = SDL_MapRGB(surf->format, ega_rgb[i][0], ega_rgb[i][1], ega_rgb[i][2]);
+        colour[i] = SDL_MapRGB(surf->format, host->ega_rgb[i][0], host->ega_rgb[i][1], host->ega_rgb[i][2]);
     const GrCursor *k = screen.cursor;
     const int kx = k ? k->x - k->xhot : 0, ky = k ? k->y - k->yhot : 0;
     const int kx1 = k ? std::max(x1, kx) : 0, kx2 = k ? std::min(x2, kx + k->width) : 0;
@@ -345,6 +332,7 @@ static void update_surface(SDL_Surface *surf, int x1, int y1, int x2, int y2, st
 // surface to the window (after it was exposed).
 static void present(bool whole)
 {
+    Screen &screen = *host->screen;
     SDL_Surface *surf = SDL_GetWindowSurface(window);
     if (!surf)
         return;
@@ -359,8 +347,9 @@ static void present(bool whole)
     }
     if (!shown_valid) {
         // A new surface holds nothing yet: write all of it.
-        screen.dirty_x2 = 0;
-        mark_dirty(0, 0, screen.width, screen.height);
+        screen.dirty_x1 = screen.dirty_y1 = 0;
+        screen.dirty_x2 = screen.width;
+        screen.dirty_y2 = screen.height;
         whole = true;
     }
     std::vector<SDL_Rect> rects;
@@ -422,12 +411,12 @@ static int key_down_code(const SDL_KeyboardEvent &k)
     return 0;
 }
 
-void sdl_flush()
+static void window_flush()
 {
     present(false);
 }
 
-int sdl_read_key()
+static int window_read_key()
 {
     while (pending.empty()) {
         // The screen is shown only when no event is waiting, so a burst of
@@ -485,3 +474,16 @@ int sdl_read_key()
 }
 
 } // namespace grx
+
+// The module's entry: the driver's operations over the host's framebuffer, or
+// null when the host was built with another interface.
+extern "C" __attribute__((visibility("default"))) const grx::WindowDriver *
+grx_window_driver(const grx::WindowHost *from)
+{
+    static const grx::WindowDriver driver = {grx::window_set_mode, grx::window_set_title, grx::window_show_mouse,
+                                             grx::window_read_key, grx::window_flush};
+    if (!from || from->version != grx::WINDOW_INTERFACE)
+        return nullptr;
+    grx::host = from;
+    return &driver;
+}

@@ -9,12 +9,15 @@ const char banner[] =
 unsigned char drap_interact;
 std::string file_PHYLIP;
 
+int nb_avert;
+
 void avertir(const std::string &message)
 {
     if (drap_interact) {
         affich_avert(message.c_str(), 10);
     } else {
-        std::fputs(message.c_str(), stderr);
+        ++nb_avert;
+        std::fputs(shown_text(message).c_str(), stderr);
         std::fputc('\n', stderr);
     }
 }

@@ -118,5 +118,5 @@ void analyse_file_out()
     if (drap_interact)
         result_panel(done);
     else
-        std::fprintf(stderr, "%s\n", done.c_str());
+        std::fprintf(stderr, "%s\n", shown_text(done).c_str());
 }

@@ -16,10 +16,16 @@
 // ---- avert.cpp: run mode, input name and warnings ----
 
 extern const char banner[];       // window title
+// usage.cpp: -h, --help and --version answered (and the program ended)
+// before anything else; a batch name that converts nothing ends the run with
+// status 1; a note on standard error when arguments are ignored.
+void command_line(int argc, char **argv);
 extern unsigned char drap_interact; // 1 interactive, 0 batch; set once at start
 extern std::string file_PHYLIP;   // input file, from the command line or the chooser
-// One warning: a box at row 10 in a window, a standard-error line in batch.
+// One warning: a box at row 10 in a window, a standard-error line in batch
+// (counted in nb_avert: a batch run that warned ends with status 1).
 void avertir(const std::string &message);
+extern int nb_avert;
 // The yellow panel shown while a conversion works (window only).
 void progress_panel(const char *text);
 // The cyan result panel; waits for a key and clears it (window only).

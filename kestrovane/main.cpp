@@ -6,6 +6,7 @@ using namespace narv;
 
 int main(int argc, char **argv)
 {
+    command_line(argc, argv);
     init_dir();
     read_config_qor();
     if (argc < 2) {
@@ -21,5 +22,5 @@ int main(int argc, char **argv)
         analyse_file_tre();
     if (file_PHYLIP.find(".out") != std::string::npos)
         analyse_file_out();
-    return 0;
+    return nb_avert > 0 ? 1 : 0;
 }

@@ -88,7 +88,9 @@ static bool read_tree_text(LineFile &in, std::string *comments)
         if (open != std::string_view::npos) {
             size_t close = line.find(']', open + 1);
             if (close == std::string_view::npos && comments) {
-                std::fprintf(stderr, "Not able to interpret [ at line: %.*s\n\n", int(line.size()), line.data());
+                std::string_view bare = sans_break(line);
+                std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
+                             bare.size() < line.size() ? "\n" : "");
                 std::exit(1);
             }
             if (open == 0 && close != std::string_view::npos) {

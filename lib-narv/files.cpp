@@ -6,7 +6,9 @@
 #include "narv.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -40,20 +42,65 @@ static void set_dir(char *dir, const char *value, const char *suffix, const char
     std::memcpy(dir, path.c_str(), path.size() + 1);
 }
 
+// The folder of the help files and fonts installed with the programs
+// (NARV_SHARE_FROM_BIN leads there from the program's folder), or empty when
+// the program does not run from an install.
+std::string installed_share_dir()
+{
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "";
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir.resize(dir.rfind('/') + 1);
+    dir += NARV_SHARE_FROM_BIN;
+    char real[PATH_MAX];
+    struct stat st;
+    if (!::realpath(dir.c_str(), real) || ::stat((std::string(real) + "/narvexe").c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return "";
+    return real;
+}
+
+std::string version_of_banner(const char *banner)
+{
+    std::string b = banner;
+    size_t v = b.find("Version ");
+    if (v == std::string::npos)
+        return b;
+    v += 8;
+    size_t end = b.find(' ', v);
+    std::string number = b.substr(v, end - v);
+    size_t d = b.find_first_not_of(' ', end);
+    if (d == std::string::npos)
+        return number;
+    size_t credit = b.find("   ", d);
+    return number + " (" + b.substr(d, credit == std::string::npos ? std::string::npos : credit - d) + ")";
+}
+
+// A missing variable: the message on its line, then what to set.
+[[noreturn]] static void missing_variable(const char *name, const std::string &hint)
+{
+    std::fprintf(stderr, "The global variable %s is not defined\n%s\n", name, hint.c_str());
+    std::exit(1);
+}
+
 void init_dir()
 {
     const char *exe = std::getenv("NARVEXE");
     if (!exe) {
-        std::fputs("The global variable NARVEXE is not defined", stderr);
-        std::exit(1);
+        std::string share = installed_share_dir();
+        missing_variable("NARVEXE", "Set NARVEXE to the folder whose narvexe/ holds the help files and fonts, "
+                                    "for instance: export NARVEXE=" +
+                                        (share.empty() ? std::string("/usr/share/narv-suite") : share));
     }
     set_dir(dir_NARVEXE, exe, "/narvexe/", "dir_NARVEXE");
 
     const char *narv = std::getenv("NARV");
-    if (!narv) {
-        std::fputs("The global variable NARV is not defined", stderr);
-        std::exit(1);
-    }
+    if (!narv)
+        missing_variable("NARV", "Set NARV to the folder of your data: alignments in NARV/seq/, settings and "
+                                 "species groups in NARV/narv/data/; for instance: export NARV=$HOME/narv");
     set_dir(dir_ALI, narv, "/narv/ali/", "dir_ALI");
     set_dir(dir_DATA, narv, "/narv/data/", "dir_DATA");
     set_dir(dir_NARV, narv, "/narv/", "dir_NARV");
@@ -61,11 +108,28 @@ void init_dir()
     set_dir(dir_TYPE, narv, "/narv/type/", "dir_TYPE");
 }
 
+std::string shown_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            out += '^';
+            out += static_cast<char>(u ^ 64);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void erreur_fatale(const char *message)
 {
     if (window_open)
         _clearscreen(0);
-    std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n", message);
+    std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n",
+                 shown_text(message).c_str());
     std::exit(1);
 }
 

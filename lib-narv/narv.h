@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grx.h"
@@ -43,10 +44,21 @@ extern char dir_TYPE[100];
 extern const char Mois[12][10]; // "January" first
 extern const char Jour[7][10];  // "Sunday" first
 
-// Sets the six directory prefixes from NARVEXE and NARV, or ends the program.
+// Sets the six directory prefixes from NARVEXE and NARV, or ends the program
+// (the message on its line, then a hint of what to set).
 void init_dir();
-// Clears the window if one is open, writes the banner and the message on
-// standard error and ends the process with status 1.
+// The folder of the help files and fonts installed with the programs (for
+// NARVEXE), or empty when the program does not run from an install.
+std::string installed_share_dir();
+// "3.01 (20 October 2005)" from a banner "name    Version 3.01   20 October
+// 2005   (credit)": the version number and the date, for --version.
+std::string version_of_banner(const char *banner);
+// The text as a message may show it: control characters in caret notation
+// (a carriage return is ^M), so that input never drives the terminal.
+std::string shown_text(std::string_view text);
+// Clears the window if one is open, writes the banner and the message (its
+// control characters shown as by shown_text) on standard error and ends the
+// process with status 1.
 [[noreturn]] void erreur_fatale(const char *message);
 [[noreturn]] void erreur_fatale(const std::string &message);
 // Opens a file; never returns without a stream ("Problem in opening file %s").

@@ -91,12 +91,14 @@ static void block_reserve(size_t need)
 }
 
 // Makes the block ready up to need (within what is mapped). Where the
-// system cannot, the pages come one fault at a time as before.
+// system cannot, the pages come one fault at a time as before. The batches
+// grow with what is ready (64 KiB to 4 MiB): a small alignment does not pay
+// for megabytes of pages it never uses.
 static void block_prepare(size_t need)
 {
     if (need <= block_ready)
         return;
-    constexpr size_t ahead = size_t(4) << 20;
+    const size_t ahead = std::clamp(block_ready, size_t(64) << 10, size_t(4) << 20);
     size_t to = std::min(block_size, std::max(need, block_ready + ahead));
 #ifdef MADV_POPULATE_WRITE
     if (::madvise(block + block_ready, to - block_ready, MADV_POPULATE_WRITE) != 0)
@@ -409,7 +411,15 @@ static int store_seq(const char *line, size_t len)
     unsigned char *out = reinterpret_cast<unsigned char *>(block + block_used);
     size_t j = upper_checked(in, len, out, gap_count.data());
     if (j < len) {
-        const std::string &id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
+        std::string id = size_t(nb_spec) < ident.size() ? ident[nb_spec] : std::string();
+        if (in[j] == '\r' && j + 1 == len) {
+            // Say what it is rather than show the character.
+            if (!id.empty() && id.back() == '\r')
+                id.pop_back();
+            ligne = "The file has Windows line ends (a carriage return ends the sequence of " + id +
+                    "): convert it first, for instance with dos2unix";
+            return -1;
+        }
         ligne = std::string("Character ") + upper(char(in[j])) +
                 (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
         return -1;
@@ -480,7 +490,7 @@ static int refuse(ali_stream &f, int mode, const std::string &message)
 {
     ali_close(f);
     if (mode == -1) {
-        std::string text = "\n" + message + "\n\n";
+        std::string text = "\n" + shown_text(message) + "\n\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::exit(1);
     }
@@ -578,7 +588,7 @@ int read_File_ALI(int mode)
 
     if (mode == -1)
         std::fprintf(stderr, "There are %d sequences containing %d characters in the file %s\n", nb_spec, nb_nuc,
-                     path.c_str());
+                     shown_text(path).c_str());
     else if (affich_summary() != 0)
         return -1;
 

@@ -55,6 +55,7 @@ static void run_batch(const char *arg)
 
 int main(int argc, char **argv)
 {
+    command_line(argc, argv);
     init_dir();
     read_config_qor();
     sortie = ffopen("tarnovek.out", "w");

@@ -13,6 +13,9 @@
 
 extern FILE *sortie;         // report stream: "tarnovek.out" or standard output
 void choice_redirection();   // F5 menu: switches sortie between printer and file
+// usage.cpp: -h, --help and --version answered (and the program ended)
+// before anything else; a note on standard error when arguments are ignored.
+void command_line(int argc, char **argv);
 
 // ---- ali.cpp: ALI alignment reader ----
 

@@ -39,8 +39,12 @@ TEST(InitDir, LimitsAndMessages)
     std::string a80(80, 'a'), a81(81, 'a'), n78(78, 'n'), n79(79, 'n');
     const DirCase cases[] = {
         {"both set", "/x", "/y", -1, ""},
-        {"NARVEXE unset is reported before NARV", "-", "-", 1, "^The global variable NARVEXE is not defined$"},
-        {"NARV unset", "/x", "-", 1, "^The global variable NARV is not defined$"},
+        {"NARVEXE unset is reported before NARV, with what to set", "-", "-", 1,
+         "^The global variable NARVEXE is not defined\nSet NARVEXE to the folder whose narvexe/ holds the help "
+         "files and fonts, for instance: export NARVEXE=/[^\n]+\n$"},
+        {"NARV unset", "/x", "-", 1,
+         "^The global variable NARV is not defined\nSet NARV to the folder of your data: alignments in NARV/seq/, "
+         "settings and species groups in NARV/narv/data/; for instance: export NARV=[^\n]+\n$"},
         {"NARVEXE of 80 gives 89 characters", a80, "/y", -1, ""},
         {"NARVEXE of 81", a81, "/y", 1, "FATAL ERROR :\n\nThe variable dir_NARVEXE is too long\n\n\n$"},
         {"NARV of 78 is the longest", "/x", n78, -1, ""},
@@ -78,6 +82,9 @@ TEST(FatalError, BannerMessageAndStatus)
     std::string long_path(300, 'p');
     EXPECT_EXIT(ffopen(("/nonexistent/" + long_path).c_str(), "r"), ::testing::ExitedWithCode(1),
                 "^The program has encountered the following FATAL ERROR :\n\nProblem in opening file /nonexistent/p{300}\n\n\n$");
+    // A name from the input never sends control characters to the terminal.
+    EXPECT_EXIT(ffopen("/nonexistent/a\rb\x1b[2J", "r"), ::testing::ExitedWithCode(1),
+                "Problem in opening file /nonexistent/a\\^Mb\\^\\[\\[2J\n\n\n$");
 }
 
 TEST(FileWrappers, RemoveAndRename)
@@ -130,6 +137,28 @@ TEST(Text, Stricmp)
     };
     for (auto &c : cases)
         EXPECT_EQ(stricmp(c.a, c.b), c.want) << c.a << " vs " << c.b;
+}
+
+TEST(Text, ShownTextWritesControlCharactersInCaretNotation)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain ASCII, blanks and a tilde~", "plain ASCII, blanks and a tilde~"},
+        {"Homo\r", "Homo^M"},
+        {std::string("a\0b", 3), "a^@b"},
+        {"\x1b[2J\t\x7f", "^[[2J^I^?"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, // bytes of UTF-8 letters stay
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shown_text(c.in), c.out) << c.out;
+}
+
+TEST(Text, VersionOfBanner)
+{
+    EXPECT_EQ(version_of_banner("tarnovek    Version 3.01   20 October 2005   (credit)"), "3.01 (20 October 2005)");
+    EXPECT_EQ(version_of_banner("kestrovane      Version 2.00     25 August 2004"), "2.00 (25 August 2004)");
+    EXPECT_EQ(version_of_banner("prog Version 1.0"), "1.0");
 }
 
 TEST(Text, CaseAndReverse)

@@ -163,7 +163,9 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
 
 std::string bin(const std::string &name)
 {
-    return std::string(NARV_BIN_DIR) + "/" + name;
+    if (name == "tarnovek" || name == "kestrovane")
+        return std::string(NARV_PROGRAM_DIR) + "/" + name;
+    return std::string(NARV_TEST_BIN_DIR) + "/" + name;
 }
 
 std::string source(const std::string &relative)

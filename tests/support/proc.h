@@ -34,7 +34,8 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::map<std::string, std::string> &env, const std::string &cwd,
               const std::string &input = "", int timeout_s = 60, long fsize_limit = -1);
 
-// Path of a built binary of build/bin.
+// Path of a built program: tarnovek and kestrovane in build/bin, the test
+// programs and drivers in build/tests/bin.
 std::string bin(const std::string &name);
 // Path of a file of the source tree.
 std::string source(const std::string &relative);

@@ -204,7 +204,14 @@ TEST(Batch, RefusedFilesAreLeftAlone)
         {"sequence of 49,998", "#m\n#d\n>a\n#c\n" + std::string(49998, 'a') + "\n", "Line 5 is too long"},
         {"first sequence decides the alphabet", "#m\n#d\n>s1\nacgtn\n>s2 b\nACGTE\n",
          "Character E is not a base (s2 b)"},
-        {"carriage return on a sequence line", "#m\n#d\n>a\nAC\r\n", "Character \r is not a base (a)"},
+        {"carriage return on a sequence line", "#m\n#d\n>a\nAC\r\n",
+         "The file has Windows line ends (a carriage return ends the sequence of a): convert it first, for "
+         "instance with dos2unix"},
+        {"Windows line ends throughout", "#m\r\n#d\r\n>Homo sapiens\r\nAC\r\n",
+         "The file has Windows line ends (a carriage return ends the sequence of Homo sapiens): convert it "
+         "first, for instance with dos2unix"},
+        {"control characters are shown, not sent", "#m\n#d\n>a\x1b[2J\nA\x1b" "C\n",
+         "Character ^[ is not a base (a^[[2J)"},
         {"protein refuses U", "#m\n#d\n>p\nLQ\n>q\nAu\n", "Character U is not an amino acid (q)"},
         {"10,001 records", many, "Maximal number of species equals 10000"},
     };
@@ -356,6 +363,8 @@ TEST(Batch, ReportFileAndArgumentCount)
     EXPECT_EQ(dump.substr(0, dump.find('\n')), "title tarnovek    Version 3.01   20 October 2005   "
                                                "(putative shared gaps in alignments)") << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "tarnovek: 2 arguments ignored (one file name runs the batch job); opening the window\n");
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
 

@@ -180,7 +180,10 @@ TEST_P(ReaderPaths, LineAndSequenceMessages)
     };
     const SeqCase refused[] = {
         {{"acgtn", "ACGTE"}, "Character E is not a base (s1)"},
-        {{"ACGT\r"}, "Character \r is not a base (s0)"},
+        {{"ACGT\r"},
+         "The file has Windows line ends (a carriage return ends the sequence of s0): convert it first, for "
+         "instance with dos2unix"},
+        {{"AC\rGT"}, "Character \r is not a base (s0)"}, // shown as ^M when printed
         {{"AC$"}, "Character $ is not a base (s0)"},
         {{"L", "u"}, "Character U is not an amino acid (s1)"},
         {{"L", "ACB"}, "Character B is not an amino acid (s1)"},

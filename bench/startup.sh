@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Start-up of the batch runs on small data, where it is most of the time:
+# in one measure (bench/interleave.cpp: one run of each command in turn,
+# round after round, after 50 warm-up rounds; the mean of many runs)
+#   - tarnovek --version: the start-up alone (no file touched),
+#   - tarnovek on a 38 x 420 protein alignment (a fresh copy every run, no
+#     backup yet), and again with the backup of a previous run to replace
+#     (the file system's freeing of the old backup's blocks costs about as
+#     much as the whole run of cp),
+#   - esl-reformat --mingap (Debian's infernal) on the same alignment in
+#     aligned FASTA,
+#   - cp copying the alignment,
+#   - kestrovane on the 17-species PhyML tree of examples/trees/insects.tre,
+#   - cp copying that tree,
+# then the ratios against the goals: tarnovek no slower than esl-reformat and
+# within 1.5 x cp, kestrovane within 1.5 x cp. Also the shared libraries that
+# each program loads.
+#
+#   bench/startup.sh          RUNS (default 1000) runs of each command
+# Work files go to bench/out/startup/ (not kept in git), or to the folder
+# WORK names (WORK=/dev/shm/startup: in memory, without the disk's journal).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=${RUNS:-1000}
+
+need=()
+dpkg-query -W -f='${Status}' infernal 2>/dev/null | grep -q 'install ok installed' || need+=(infernal)
+command -v bc >/dev/null || need+=(bc)
+if [ ${#need[@]} -gt 0 ]; then
+    SUDO=
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+esl=$(command -v esl-reformat || true)
+[ -n "$esl" ] || esl=$(dpkg -L infernal | grep '/esl-reformat$' | head -n 1)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j 2 --target tarnovek kestrovane >/dev/null
+out=${WORK:-$root/bench/out/startup}
+rm -rf "$out"
+mkdir -p "$out"
+g++ -O2 -std=c++17 -o "$out/interleave" bench/interleave.cpp
+cd "$out"
+
+# A protein alignment of 38 sequences by 420 columns, a few columns a gap in
+# every sequence, as ALI and as aligned FASTA.
+awk 'BEGIN {
+    srand(38420); aa = "ACDEFGHIKLMNPQRSTVWY"
+    print "#elongation factor, test set" > "small.ali"; print "#Eukaryota" > "small.ali"
+    for (i = 1; i <= 38; i++) {
+        s = ""
+        for (j = 1; j <= 420; j++)
+            s = s ((j % 53 == 0 || rand() < 0.05) ? "-" : substr(aa, int(rand() * 20) + 1, 1))
+        printf ">Species_%d\n%s\n", i, s > "small.ali"
+        printf ">Species_%d\n%s\n", i, s > "small.afa"
+    }
+}'
+cp "$root/examples/trees/insects.tre" "$root/examples/trees/insects.nbs" .
+export NARV=$out NARVEXE=$out
+
+for p in tarnovek kestrovane; do
+    echo "$p loads: $(ldd "$root/build/bin/$p" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
+done
+echo "cp loads: $(ldd "$(command -v cp)" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
+echo
+
+tab=$(printf '\t')
+cat >commands.txt <<EOF
+tarnovek --version${tab}${tab}$root/build/bin/tarnovek --version
+tarnovek small.ali${tab}cp small.ali data.ali; rm -f data.bak${tab}$root/build/bin/tarnovek data.ali
+tarnovek again${tab}cp small.ali data.ali${tab}$root/build/bin/tarnovek data.ali
+esl-reformat --mingap${tab}${tab}$esl --mingap -o out.afa afa small.afa
+cp small.ali${tab}${tab}cp small.ali copy.ali
+kestrovane insects.tre${tab}${tab}$root/build/bin/kestrovane insects.tre
+cp insects.tre${tab}${tab}cp insects.tre copy.tre
+EOF
+"$out/interleave" "$runs" 50 commands.txt >times.txt
+
+mean() { awk -F'\t' -v n="$1" '$1 == n { print $2 }' times.txt; }
+printf '%-24s %9s %8s %9s %8s\n' command "mean ms" "sd ms" "median" "least"
+awk -F'\t' '{ printf "%-24s %9.2f %8.2f %9.2f %8.2f\n", $1, $2, $3, $4, $5 }' times.txt
+t=$(mean "tarnovek small.ali") e=$(mean "esl-reformat --mingap") c1=$(mean "cp small.ali")
+k=$(mean "kestrovane insects.tre") c2=$(mean "cp insects.tre")
+echo
+printf 'tarnovek / esl-reformat  %.2f   (goal <= 1)\n' "$(echo "$t / $e" | bc -l)"
+printf 'tarnovek / cp            %.2f   (goal <= 1.5)\n' "$(echo "$t / $c1" | bc -l)"
+printf 'kestrovane / cp          %.2f   (goal <= 1.5)\n' "$(echo "$k / $c2" | bc -l)"

@@ -1,0 +1,79 @@
+// usage.cpp: what the command line asks before anything else runs: -h or
+// --help prints the usage, --version the version (both end with status 0,
+// before the environment is read or a window opened). A batch argument that
+// names nothing to convert ends the run with one line and status 1; further
+// arguments are ignored, which a line on standard error says.
+#include "kestrovane.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace narv;
+
+static void print_usage()
+{
+    std::string share = installed_share_dir();
+    std::string help_where = share.empty() ? "$NARVEXE/narvexe/KESTROVANE.HLP"
+                                           : "$NARVEXE/narvexe/KESTROVANE.HLP (installed in " + share + "/narvexe)";
+    std::printf("Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
+                "       kestrovane        open the window: the .tre and .out files of this folder\n"
+                "       kestrovane -h | --help | --version\n"
+                "\n"
+                "kestrovane converts the outputs of PHYLIP, TREE-PUZZLE and PhyML for the suite,\n"
+                "replacing their 10-character identifiers by the full species names of the\n"
+                "species list beside the input (data.nbs or data.nbm for data.tre).\n"
+                "\n"
+                "The name decides the conversion: a name containing .tre is a tree file, whose\n"
+                "trees become data.arb (one tree) or data_0.arb, data_1.arb, ... (several);\n"
+                "a name containing .out is a listing of PHYLIP's consensus program, which\n"
+                "becomes the group file data.grp. Other names convert nothing. Arguments after\n"
+                "the first are ignored.\n"
+                "\n"
+                "Messages go to standard error. Exit status: 0 when everything converted\n"
+                "cleanly, 1 after a warning (no species list, no tree, an identifier not\n"
+                "found, ...), an error, or a name that converts nothing.\n"
+                "\n"
+                "Environment:\n"
+                "  NARVEXE     folder whose narvexe/ holds the help files and fonts (required)\n"
+                "  NARV        folder of the data: window settings in narv/data/ (required)\n"
+                "  DISPLAY     the X display of the window\n"
+                "  GRX_SCALE   zoom of the window, a whole number from 1 to 8 (default 1)\n"
+                "  GRX_DRIVER  sdl (the window, default) or memory (no window, for tests)\n"
+                "  GRX_FONTDIR folder of the console fonts (default /usr/share/consolefonts)\n"
+                "\n"
+                "Help file: %s\n"
+                "Manual: man kestrovane\n",
+                help_where.c_str());
+}
+
+void command_line(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            print_usage();
+            std::exit(0);
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kestrovane %s\n", version_of_banner(banner).c_str());
+            std::exit(0);
+        }
+    }
+    if (argc < 2)
+        return;
+    const char *name = argv[1];
+    if (!std::strstr(name, ".tre") && !std::strstr(name, ".out")) {
+        std::fprintf(stderr,
+                     "kestrovane: %s: nothing to convert: a name containing .tre is converted as a tree "
+                     "file, one containing .out as a consensus listing\n",
+                     shown_text(name).c_str());
+        std::exit(1);
+    }
+    if (argc > 2) {
+        std::string ignored;
+        for (int i = 2; i < argc; i++)
+            ignored += std::string(" ") + argv[i];
+        std::fprintf(stderr, "kestrovane: only %s is converted; ignored:%s\n", shown_text(name).c_str(),
+                     shown_text(ignored).c_str());
+    }
+}

@@ -1,0 +1,68 @@
+// usage.cpp: what the command line asks before anything else runs: -h or
+// --help prints the usage, --version the version (both end with status 0,
+// before the environment is read, the report file made or a window opened).
+// Every other argument keeps its meaning: one is the alignment of the batch
+// job, none or several open the window (several are ignored, which a line on
+// standard error says).
+#include "tarnovek.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace narv;
+
+static void print_usage()
+{
+    std::string share = installed_share_dir();
+    std::string help_where = share.empty() ? "$NARVEXE/narvexe/TARNOVEK.HLP"
+                                           : "$NARVEXE/narvexe/TARNOVEK.HLP (installed in " + share + "/narvexe)";
+    std::printf("Usage: tarnovek FILE     remove the columns that are a gap in every sequence\n"
+                "       tarnovek          open the window (shared-gap search)\n"
+                "       tarnovek -h | --help | --version\n"
+                "\n"
+                "tarnovek works on alignments of the ALI format (.ali).\n"
+                "\n"
+                "Batch mode, one FILE: its extension is made .ali (abc and abc.seq both read\n"
+                "abc.ali, relative to the current folder); the columns that are a gap (-, * or\n"
+                "blank) in every sequence are removed and the file rewritten, its previous\n"
+                "version kept with the extension .bak. Messages go to standard error; exit\n"
+                "status 0 on success, 1 after an error. An empty report file tarnovek.out is\n"
+                "left in the current folder. No window is opened.\n"
+                "\n"
+                "Interactive mode, no argument: a window lists the alignments of $NARV/seq/;\n"
+                "it removes the all-gap columns or walks through the putative shared gaps,\n"
+                "with species groups from a systematic frame. F1 shows the help.\n"
+                "\n"
+                "Environment:\n"
+                "  NARVEXE     folder whose narvexe/ holds the help files, fonts and frames\n"
+                "              (required)\n"
+                "  NARV        folder of the data: alignments in seq/, settings and species\n"
+                "              groups in narv/data/ (required)\n"
+                "  DISPLAY     the X display of the window\n"
+                "  GRX_SCALE   zoom of the window, a whole number from 1 to 8 (default 1)\n"
+                "  GRX_DRIVER  sdl (the window, default) or memory (no window, for tests)\n"
+                "  GRX_FONTDIR folder of the console fonts (default /usr/share/consolefonts)\n"
+                "\n"
+                "Help file: %s\n"
+                "Manual: man tarnovek\n",
+                help_where.c_str());
+}
+
+void command_line(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            print_usage();
+            std::exit(0);
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tarnovek %s\n", version_of_banner(banner).c_str());
+            std::exit(0);
+        }
+    }
+    if (argc > 2)
+        std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "
+                             "opening the window\n",
+                     argc - 1);
+}

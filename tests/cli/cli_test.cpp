@@ -1,0 +1,198 @@
+// The command line of both programs as a user meets it: --help and --version
+// answered before anything else; batch runs that load no window library; the
+// window driver module looked for beside the program, with a clear message
+// when it cannot be loaded; GRX_SCALE checked.
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <regex>
+#include <sstream>
+
+using namespace testsupport;
+
+namespace {
+
+const std::string UNSET = "\x01unset";
+
+// The names in a folder, but . and ..
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (struct dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+std::string first_line(const std::string &text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+TEST(CommandLine, HelpAndVersionNeedNothingAndWriteNothing)
+{
+    struct Case {
+        const char *program;
+        std::vector<std::string> args;
+        std::string first; // first line of standard output
+    };
+    const Case cases[] = {
+        {"tarnovek", {"--version"}, "tarnovek 3.01 (20 October 2005)"},
+        {"tarnovek", {"-h"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
+        {"tarnovek", {"--help"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
+        {"tarnovek", {"data.ali", "--help"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
+        {"kestrovane", {"--version"}, "kestrovane 2.00 (25 August 2004)"},
+        {"kestrovane", {"-h"}, "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE"},
+        {"kestrovane", {"notes.txt", "--help"}, "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE"},
+        {"kestrovane", {"x.tre", "--version"}, "kestrovane 2.00 (25 August 2004)"},
+    };
+    for (const Case &c : cases) {
+        std::string what = std::string(c.program);
+        for (const std::string &a : c.args)
+            what += " " + a;
+        SCOPED_TRACE(what);
+        TempDir dir;
+        std::vector<std::string> argv = {bin(c.program)};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // No NARV, no NARVEXE, no display, the window driver asked for.
+        RunResult r = run(bin(c.program), argv,
+                          {{"NARV", UNSET}, {"NARVEXE", UNSET}, {"DISPLAY", UNSET}, {"GRX_DRIVER", "sdl"}}, dir.path);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(first_line(r.out), c.first);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(names_in(dir.path).empty()) << "the run left " << names_in(dir.path)[0];
+    }
+}
+
+TEST(CommandLine, HelpNamesTheModesTheEnvironmentAndTheHelpFile)
+{
+    TempDir dir;
+    for (const char *program : {"tarnovek", "kestrovane"}) {
+        SCOPED_TRACE(program);
+        RunResult r = run(bin(program), {bin(program), "--help"}, {}, dir.path);
+        std::string upper = program;
+        for (char &ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        for (const std::string &needle :
+             {"Usage: " + std::string(program) + " FILE", "       " + std::string(program) + " ", std::string("open the window"),
+              std::string("  NARVEXE "), std::string("  NARV "), std::string("  DISPLAY "), std::string("  GRX_SCALE "),
+              "Help file: $NARVEXE/narvexe/" + upper + ".HLP", "Manual: man " + std::string(program)})
+            EXPECT_NE(r.out.find(needle), std::string::npos) << needle;
+        // Within a terminal's 80 columns.
+        std::istringstream in(r.out);
+        std::string line;
+        while (std::getline(in, line))
+            EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+TEST(WindowDriver, BatchRunsLoadNoWindowLibrary)
+{
+    for (const char *program : {"tarnovek", "kestrovane"}) {
+        RunResult r = run("/usr/bin/ldd", {"/usr/bin/ldd", bin(program)}, {}, "/");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("libSDL2"), std::string::npos) << program << ":\n" << r.out;
+        EXPECT_EQ(r.out.find("libX11"), std::string::npos) << program << ":\n" << r.out;
+    }
+}
+
+// The program copied into a folder of its own, with or without something in
+// the place of the module: batch runs go on, a window cannot open.
+TEST(WindowDriver, MissingOrWrongModuleIsNamedWhenAWindowOpens)
+{
+    struct Case {
+        const char *what;
+        std::string module; // "": no module; a path: a link to it; else the file's content
+        std::string reason; // regex of the line after the first
+    };
+    const Case cases[] = {
+        {"no module", "", "/lib/narv-suite/grx-sdl\\.so: cannot open shared object file"},
+        {"not a library", "#!/bin/sh\n", "grx-sdl\\.so: (invalid ELF header|file too short)"},
+        {"a library that is no driver", "/lib/x86_64-linux-gnu/libz.so.1",
+         "grx-sdl\\.so: no entry grx_window_driver \\(not a window driver\\)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.module.empty() && c.module[0] == '/' && !exists(c.module))
+            continue;
+        TempDir dir;
+        make_dirs(dir / "bin");
+        make_dirs(dir / "lib/narv-suite");
+        make_dirs(dir / "work");
+        std::string prog = dir / "bin/tarnovek";
+        write_file(prog, read_file(bin("tarnovek")));
+        ::chmod(prog.c_str(), 0755);
+        if (!c.module.empty() && c.module[0] == '/')
+            ASSERT_EQ(::symlink(c.module.c_str(), (dir / "lib/narv-suite/grx-sdl.so").c_str()), 0);
+        else if (!c.module.empty())
+            write_file(dir / "lib/narv-suite/grx-sdl.so", c.module);
+        std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+        env["GRX_DRIVER"] = "sdl";
+        env["DISPLAY"] = ":1";
+
+        RunResult r = run(prog, {prog}, env, dir / "work");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(std::regex_search(
+            r.err, std::regex("^Cannot open the graphics window: its driver cannot be loaded:\n[^\n]*" + c.reason +
+                              "[^\n]*\nThe driver " + dir.path +
+                              "/bin/\\.\\./lib/narv-suite/grx-sdl\\.so is installed with the programs and needs the "
+                              "SDL2 library \\(Debian package libsdl2-2\\.0-0\\); runs on a file name need no "
+                              "window\\.\n$")))
+            << r.err;
+
+        write_file(dir / "work/a.ali", "#m\n#d\n>a\nA-C\n>b\nG-T\n");
+        r = run(prog, {prog, "a.ali"}, env, dir / "work");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir / "work/a.ali"), "#m\n#d\n>a\nAC\n>b\nGT\n");
+    }
+}
+
+TEST(WindowDriver, ScaleIsAWholeNumberFromOneToEight)
+{
+    TempDir dir;
+    std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+    env["GRX_DRIVER"] = "sdl";
+    env["DISPLAY"] = UNSET;
+    const std::string accepted = ": the zoom of the window is a whole number from 1 to 8 (GRX_SCALE=2 doubles every "
+                                 "pixel); leave it unset for 1\n";
+    const std::string no_display = "Cannot open the graphics window: no X display (DISPLAY is not set)";
+    const struct {
+        std::string value;
+        bool good;
+    } cases[] = {{"0", false}, {"9", false},    {"1.5", false}, {"two", false}, {"-2", false},
+                 {"2x", false}, {"1", true},    {"8", true},    {"", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("GRX_SCALE=" + c.value);
+        env["GRX_SCALE"] = c.value;
+        RunResult r = run(bin("kestrovane"), {bin("kestrovane")}, env, dir.path);
+        EXPECT_EQ(r.status, 1);
+        if (c.good)
+            EXPECT_EQ(r.err.substr(0, no_display.size()), no_display) << r.err;
+        else
+            EXPECT_EQ(r.err, "GRX_SCALE=" + c.value + accepted);
+    }
+}
+
+TEST(CommandLine, NamesAreShownWithoutTheirControlCharacters)
+{
+    TempDir dir;
+    std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+    make_dirs(dir / "work");
+    const std::string name = "a\x1b[2J.ali";
+    write_file(dir / ("work/" + name), "#m\n#d\n>a\nA-C\n");
+    RunResult r = run(bin("tarnovek"), {bin("tarnovek"), name}, env, dir / "work");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "There are 1 sequences containing 3 characters in the file a^[[2J.ali\n"
+                     "There are 1 gaps shared by all the species\n");
+    EXPECT_EQ(read_file(dir / ("work/" + name)), "#m\n#d\n>a\nAC\n");
+}
