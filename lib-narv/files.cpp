@@ -128,8 +128,18 @@ void erreur_fatale(const char *message)
 {
     if (window_open)
         _clearscreen(0);
-    std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n",
-                 shown_text(message).c_str());
+    // The message's own line breaks stay; any other control character of
+    // the input it quotes is shown.
+    std::string shown;
+    for (std::string_view rest = message;;) {
+        size_t nl = rest.find('\n');
+        shown += shown_text(rest.substr(0, nl));
+        if (nl == std::string_view::npos)
+            break;
+        shown += '\n';
+        rest.remove_prefix(nl + 1);
+    }
+    std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n", shown.c_str());
     std::exit(1);
 }
 

@@ -36,7 +36,9 @@ share/man/man1/kestrovane.1
 share/man/man1/tarnovek.1
 share/narv-suite/narvexe/KESTROVANE.HLP
 share/narv-suite/narvexe/TARNOVEK.HLP
+share/narv-suite/narvexe/eukarya.fra
 share/narv-suite/narvexe/kestrovane
+share/narv-suite/narvexe/metazoa.fra
 share/narv-suite/narvexe/tarnovek"
 got=$(cd "$prefix" && find . \( -type f -o -type l \) ! -path './share/doc/narv-suite/examples/*' \
     ! -path './share/doc/narv-suite/changelog*' ! -path './share/doc/narv-suite/copyright' |
