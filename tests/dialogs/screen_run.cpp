@@ -148,6 +148,18 @@ Dump load_dump(const std::string &path)
     return d;
 }
 
+std::vector<Dump> load_dumps(const std::string &dir)
+{
+    std::vector<Dump> dumps;
+    for (int n = 1;; n++) {
+        char file[16];
+        std::snprintf(file, sizeof file, "/%04d.txt", n);
+        if (!testsupport::exists(dir + file))
+            return dumps;
+        dumps.push_back(load_dump(dir + file));
+    }
+}
+
 Tree::Tree() : env(testsupport::make_narv_tree(dir.path))
 {
     env["GRX_DRIVER"] = "memory";

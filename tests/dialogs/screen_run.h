@@ -72,6 +72,8 @@ struct Tree {
 };
 
 Dump load_dump(const std::string &path);
+// The dumps 0001.txt, 0002.txt ... of a folder, in order, up to the first missing one.
+std::vector<Dump> load_dumps(const std::string &dir);
 
 // The lines of a record (the launcher's stand-in writes one) that start with prefix.
 std::multiset<std::string> lines_with(const std::string &text, const std::string &prefix);

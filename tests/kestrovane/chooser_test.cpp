@@ -63,13 +63,7 @@ struct Folder {
             e["GRX_DUMP"] = "\x01unset";
         const std::string prog = bin("kestrovane");
         s.run = testsupport::run(prog, {prog}, e, dir / "work", "", 60, fsize_limit);
-        for (int n = 1;; n++) {
-            char file[16];
-            std::snprintf(file, sizeof file, "/%04d.txt", n);
-            if (!exists(s.dump_dir + file))
-                break;
-            s.dumps.push_back(dialogs::load_dump(s.dump_dir + file));
-        }
+        s.dumps = dialogs::load_dumps(s.dump_dir);
         return s;
     }
 };

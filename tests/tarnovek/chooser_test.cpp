@@ -49,13 +49,7 @@ struct ChooserTree {
         const std::string prog = testsupport::bin("tarnovek");
         ChooserRun r;
         r.res = testsupport::run(prog, {prog}, e, dir / "work");
-        for (int n = 1;; n++) {
-            char name[16];
-            std::snprintf(name, sizeof name, "/%04d.txt", n);
-            if (!testsupport::exists(dumps + name))
-                break;
-            r.dumps.push_back(dialogs::load_dump(dumps + name));
-        }
+        r.dumps = dialogs::load_dumps(dumps);
         if (testsupport::exists(dir / "work/tarnovek.out"))
             r.report = testsupport::read_file(dir / "work/tarnovek.out");
         return r;

@@ -47,13 +47,7 @@ FramesRun run_frames(testsupport::TempDir &dir, const std::vector<std::string> &
     argv.insert(argv.end(), args.begin(), args.end());
     FramesRun run;
     run.res = testsupport::run(prog, argv, env, dir / "work");
-    for (int n = 1;; n++) {
-        char file[16];
-        std::snprintf(file, sizeof file, "/%04d.txt", n);
-        if (!testsupport::exists(dumps + file))
-            break;
-        run.dumps.push_back(dialogs::load_dump(dumps + file));
-    }
+    run.dumps = dialogs::load_dumps(dumps);
     return run;
 }
 

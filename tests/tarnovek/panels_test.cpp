@@ -30,13 +30,7 @@ PanelRun run_panels(testsupport::TempDir &dir, const std::string &cmd, const std
     const std::string prog = testsupport::bin("panels_driver");
     PanelRun run;
     run.res = testsupport::run(prog, {prog, cmd, name}, env, dir / "work");
-    for (int n = 1;; n++) {
-        char file[16];
-        std::snprintf(file, sizeof file, "%04d.txt", n);
-        if (!testsupport::exists(dir / ("dumps/" + std::string(file))))
-            break;
-        run.dumps.push_back(dialogs::load_dump(dir / ("dumps/" + std::string(file))));
-    }
+    run.dumps = dialogs::load_dumps(dir / "dumps");
     return run;
 }
 

@@ -46,13 +46,7 @@ WalkRun run_walk(testsupport::TempDir &dir, const std::string &content, const st
     WalkRun run;
     run.res = testsupport::run(prog, argv, env, dir / "work", "", 60, fsize_limit);
     run.dump_dir = dir / "dumps";
-    for (int n = 1;; n++) {
-        char file[16];
-        std::snprintf(file, sizeof file, "%04d.txt", n);
-        if (!testsupport::exists(dir / ("dumps/" + std::string(file))))
-            break;
-        run.dumps.push_back(dialogs::load_dump(dir / ("dumps/" + std::string(file))));
-    }
+    run.dumps = dialogs::load_dumps(run.dump_dir);
     if (testsupport::exists(dir / "work/tarnovek.out"))
         run.report = testsupport::read_file(dir / "work/tarnovek.out");
     return run;
