@@ -3,7 +3,7 @@
 // from second to second, falls on all of them alike; prints each command's
 // mean, standard deviation, median and least time in milliseconds.
 //
-//   interleave ROUNDS WARMUP SPECFILE
+//   interleave ROUNDS WARMUP COMMANDFILE
 //
 // SPECFILE: one command a line, "name<TAB>prepare<TAB>command". The prepare
 // text runs through /bin/sh before every run, untimed ("" for none); the
@@ -63,14 +63,14 @@ static double now_ms()
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: interleave ROUNDS WARMUP SPECFILE\n");
+        std::fprintf(stderr, "usage: interleave ROUNDS WARMUP COMMANDFILE\n");
         return 2;
     }
     int rounds = std::atoi(argv[1]), warmup = std::atoi(argv[2]);
-    std::ifstream spec(argv[3]);
+    std::ifstream list(argv[3]);
     std::vector<Command> commands;
     std::string line;
-    while (std::getline(spec, line)) {
+    while (std::getline(list, line)) {
         if (line.empty())
             continue;
         Command c;
