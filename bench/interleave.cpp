@@ -5,7 +5,7 @@
 //
 //   interleave ROUNDS WARMUP COMMANDFILE
 //
-// SPECFILE: one command a line, "name<TAB>prepare<TAB>command". The prepare
+// COMMANDFILE: one command a line, "name<TAB>prepare<TAB>command". The prepare
 // text runs through /bin/sh before every run, untimed ("" for none); the
 // command's words (split at blanks, no shell) are started directly, with
 // standard output and error thrown away. A command that ends with a status
