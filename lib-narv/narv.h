@@ -77,6 +77,38 @@ int compte_nb_file(const char *dir, const char *patterns);
 // when *count is 0.
 void read_name_file(const char *dir, const char *patterns, char **names, int *count);
 
+// ---- replace.cpp: files replaced whole, never half-written under their name ----
+
+// A new text for path, written to a temporary file beside it (hidden,
+// unique, created exclusively) and renamed over path once flushed to disk.
+struct new_file {
+    std::string path;      // the final name
+    std::string tmp;       // the temporary name while it exists
+    std::string unchanged; // said after every failure (what has stayed as it was)
+    int fd = -1;
+};
+// Creates the temporary file: permission bits (and, where allowed, owner) of
+// the existing file, else those of a new one. Fatal, with unchanged appended,
+// when path is a folder or a write-protected file, or no file can be made.
+void new_file_open(new_file &f, const std::string &path, const std::string &unchanged);
+// Writes n bytes; a failure removes the temporary file and is fatal.
+void new_file_write(new_file &f, const char *p, size_t n);
+// Removes the temporary file and ends the program with the error err.
+[[noreturn]] void new_file_failed(new_file &f, int err);
+// Removes the temporary file (the final name stays as it was).
+void new_file_abandon(new_file &f);
+// Flushes the text to disk; fatal on failure.
+void new_file_sync(new_file &f);
+// Flushes the text to disk and renames it over path; fatal on failure.
+void new_file_commit(new_file &f);
+// Makes bak hold the current content of path in one step: a hard link renamed
+// over bak, or a flushed copy renamed so where links cannot be made.
+void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged);
+// The folder part of a path with its final "/", or "" for none.
+std::string folder_of(const std::string &path);
+// Flushes the folder of path (names just given) to disk.
+void sync_folder(const std::string &path);
+
 // ---- residue.cpp: residue codes ----
 
 // Nucleotide code 0 (gap) to 16 (undetermined), -1 for a non-residue.

@@ -34,6 +34,7 @@ char caractere[30];
 int nb_char;
 std::string ligne;
 int ali_vector_level = -1;
+struct stat stat_ALI;
 
 constexpr size_t READ_BLOCK = 1 << 18;
 
@@ -535,7 +536,10 @@ int read_File_ALI(int mode)
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more).
     struct stat st;
-    if (::fstat(fileno(f.file), &st) == 0 && st.st_size > 0)
+    if (::fstat(fileno(f.file), &st) != 0)
+        st = {};
+    stat_ALI = st;
+    if (st.st_size > 0)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
     if (read_header(f, mol) != 0)
         return refuse(f, mode, "First line does not begin with #");
