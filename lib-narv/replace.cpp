@@ -132,9 +132,13 @@ static std::string display(const std::string &folder)
 // ---- stale temporary files ----
 
 // Removes the temporary files of path that no living run holds: a run locks
-// its temporary file from its creation to its rename.
-static void remove_stale(const std::string &path)
+// its temporary file from its creation to its rename. A backup's temporary
+// name is a second name of the alignment: one that is the same file as
+// path or as also is left over by a run on this file (the caller holds it).
+static void remove_stale(const std::string &path, const std::string &also = std::string())
 {
+    struct stat own[2];
+    bool have[2] = {::stat(path.c_str(), &own[0]) == 0, !also.empty() && ::stat(also.c_str(), &own[1]) == 0};
     std::string folder = folder_of(path);
     std::string prefix = temp_prefix(path).substr(folder.size());
     DIR *d = ::opendir(display(folder).c_str());
@@ -152,8 +156,15 @@ static void remove_stale(const std::string &path)
         if (fd < 0)
             continue;
         struct stat a, b;
-        if (::fstat(fd, &a) == 0 && S_ISREG(a.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(s.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        bool known = false;
+        if (::fstat(fd, &a) != 0) {
+            ::close(fd);
+            continue;
+        }
+        for (int k = 0; k < 2; k++)
+            known = known || (have[k] && a.st_dev == own[k].st_dev && a.st_ino == own[k].st_ino);
+        if (S_ISREG(a.st_mode) && (known || ::flock(fd, LOCK_EX | LOCK_NB) == 0) && ::lstat(s.c_str(), &b) == 0 &&
+            a.st_dev == b.st_dev && a.st_ino == b.st_ino)
             ::unlink(s.c_str());
         ::close(fd);
     }
@@ -334,7 +345,13 @@ static void backup_copy(const std::string &path, const std::string &bak, const s
 void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged)
 {
     setup_cleanup();
-    remove_stale(bak);
+    remove_stale(bak, path);
+    // Already the same file (a run stopped before the alignment's rename): a
+    // rename between two names of one file would do nothing.
+    struct stat a, b;
+    if (::stat(path.c_str(), &a) == 0 && ::stat(bak.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        return;
     std::string tmp;
     int err = EEXIST;
     for (int tries = 0; tries < 100 && err == EEXIST; tries++) {
