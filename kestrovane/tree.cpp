@@ -89,7 +89,7 @@ static bool read_tree_text(LineFile &in, std::string *comments)
             size_t close = line.find(']', open + 1);
             if (close == std::string_view::npos && comments) {
                 std::fprintf(stderr, "Not able to interpret [ at line: %.*s\n\n", int(line.size()), line.data());
-                std::exit(1);
+                end_program(1);
             }
             if (open == 0 && close != std::string_view::npos) {
                 if (comments) {

@@ -45,14 +45,14 @@ void init_dir()
     const char *exe = std::getenv("NARVEXE");
     if (!exe) {
         std::fputs("The global variable NARVEXE is not defined", stderr);
-        std::exit(1);
+        end_program(1);
     }
     set_dir(dir_NARVEXE, exe, "/narvexe/", "dir_NARVEXE");
 
     const char *narv = std::getenv("NARV");
     if (!narv) {
         std::fputs("The global variable NARV is not defined", stderr);
-        std::exit(1);
+        end_program(1);
     }
     set_dir(dir_ALI, narv, "/narv/ali/", "dir_ALI");
     set_dir(dir_DATA, narv, "/narv/data/", "dir_DATA");
@@ -66,7 +66,7 @@ void erreur_fatale(const char *message)
     if (window_open)
         _clearscreen(0);
     std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n", message);
-    std::exit(1);
+    end_program(1);
 }
 
 void erreur_fatale(const std::string &message)

@@ -42,6 +42,9 @@ extern char dir_TYPE[100];
 extern const char Mois[12][10]; // "January" first
 extern const char Jour[7][10];  // "Sunday" first
 
+// Ends the process with the status (end.cpp): every stop on an error goes
+// through it.
+[[noreturn]] void end_program(int status);
 // Sets the six directory prefixes from NARVEXE and NARV, or ends the program.
 void init_dir();
 // Clears the window if one is open, writes the banner and the message on
@@ -86,6 +89,10 @@ struct new_file {
     std::string tmp;       // the temporary name while it exists
     std::string unchanged; // said after every failure (what has stayed as it was)
     int fd = -1;
+    new_file() = default;
+    new_file(const new_file &) = delete;
+    new_file &operator=(const new_file &) = delete;
+    ~new_file(); // a text never committed is removed
 };
 // Creates the temporary file: permission bits (and, where allowed, owner) of
 // the existing file, else those of a new one. Fatal, with unchanged appended,

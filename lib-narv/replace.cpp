@@ -273,6 +273,11 @@ void new_file_failed(new_file &f, int err)
     new_file_fatal(f, "Problem in writing file " + f.path + " (" + std::strerror(err) + ")");
 }
 
+new_file::~new_file()
+{
+    new_file_abandon(*this);
+}
+
 void new_file_abandon(new_file &f)
 {
     if (f.fd >= 0)

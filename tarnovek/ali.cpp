@@ -483,7 +483,7 @@ static int refuse(ali_stream &f, int mode, const std::string &message)
     if (mode == -1) {
         std::string text = "\n" + message + "\n\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
-        std::exit(1);
+        end_program(1);
     }
     _settextwindow(8, 4, 14, 77);
     _clearscreen(1);
