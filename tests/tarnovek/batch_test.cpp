@@ -291,6 +291,25 @@ TEST(Batch, FailedWritesLoseNothing)
     }
 }
 
+// A folder that has the backup's name is never deleted: the rewrite stops
+// before the alignment is touched, and says why.
+TEST(Batch, FolderOfTheBackupNameIsKept)
+{
+    Scratch s;
+    s.put("data.ali", alignment);
+    s.put("data.bak/inside", "kept\n");
+    testsupport::RunResult r = s.run("data");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file data.ali\n"
+                     "There are 1 gaps shared by all the species\n"
+                     "The program has encountered the following FATAL ERROR :\n\n"
+                     "Problem in changing name from data.ali to data.bak (Is a directory); data.ali is left "
+                     "unchanged\n\n\n");
+    EXPECT_EQ(s.get("data.ali"), alignment);
+    EXPECT_EQ(s.get("data.bak/inside"), "kept\n");
+    EXPECT_EQ(s.files(), (Names{"data.ali", "data.bak", "tarnovek.out"}));
+}
+
 // What the alignment is on disk: its permission bits carry over, a
 // write-protected one is refused, a link has the file it leads to rewritten
 // (backup beside that file) and stays a link.
