@@ -81,6 +81,23 @@ static int add_pending(const std::string &path)
     return -1;
 }
 
+// The interrupting signals held back while a temporary file is made and
+// entered in the list (RAII), so that none can come in between.
+struct signals_held {
+    sigset_t old;
+    signals_held()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~signals_held() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+    signals_held(const signals_held &) = delete;
+    signals_held &operator=(const signals_held &) = delete;
+};
+
 static void drop_pending(const std::string &path)
 {
     for (int k = 0; k < MAX_PENDING; k++)
@@ -224,13 +241,15 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
     }
     remove_stale(path);
     for (int tries = 0; tries < 100 && f.fd < 0; tries++) {
+        signals_held held;
         std::string tmp = temp_name(path);
         // Private until the text is complete; the final bits come after.
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
+            int err = errno;
+            if (err == EEXIST)
                 continue;
-            erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(errno) +
+            erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
                           ": no new file can be made in the folder " + display(folder_of(path)) + ")" +
                           unchanged);
         }
@@ -251,7 +270,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
     if (uid != uid_t(-1) && (uid != ::geteuid() || gid != ::getegid()))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
     if (::fchmod(f.fd, mode) != 0)
-        new_file_fatal(f, "Problem in writing file " + path + " (" + std::strerror(errno) + ")");
+        new_file_failed(f, errno);
 }
 
 void new_file_write(new_file &f, const char *p, size_t n)
@@ -319,8 +338,10 @@ void new_file_commit(new_file &f)
 static void backup_copy(const std::string &path, const std::string &bak, const std::string &unchanged)
 {
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        erreur_fatale("Problem in opening file " + path + " (" + std::strerror(errno) + ")" + unchanged);
+    if (in < 0) {
+        int err = errno;
+        erreur_fatale("Problem in opening file " + path + " (" + std::strerror(err) + ")" + unchanged);
+    }
     new_file f;
     new_file_open(f, bak, unchanged);
     struct stat st;
@@ -359,9 +380,14 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
         return;
     std::string tmp;
     int err = EEXIST;
-    for (int tries = 0; tries < 100 && err == EEXIST; tries++) {
-        tmp = temp_name(bak);
-        err = ::link(path.c_str(), tmp.c_str()) == 0 ? 0 : errno;
+    {
+        signals_held held;
+        for (int tries = 0; tries < 100 && err == EEXIST; tries++) {
+            tmp = temp_name(bak);
+            err = ::link(path.c_str(), tmp.c_str()) == 0 ? 0 : errno;
+        }
+        if (err == 0)
+            add_pending(tmp);
     }
     if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV) {
         backup_copy(path, bak, unchanged);
@@ -369,7 +395,6 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
     }
     if (err != 0)
         erreur_fatale("Problem in writing file " + bak + " (" + std::strerror(err) + ")" + unchanged);
-    add_pending(tmp);
     if (::rename(tmp.c_str(), bak.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());

@@ -335,9 +335,11 @@ void write_file_ALI(int mode)
     struct stat st;
     if (::lstat(ali.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char *real = ::realpath(ali.c_str(), nullptr);
-        if (!real)
-            erreur_fatale("Problem in opening file " + ali + " (" + std::strerror(errno) + "); nothing has "
+        if (!real) {
+            int err = errno;
+            erreur_fatale("Problem in opening file " + ali + " (" + std::strerror(err) + "); nothing has "
                           "been changed");
+        }
         target = real;
         std::free(real);
     }
