@@ -292,12 +292,14 @@ static bool parse_fnt(const std::string &d, GrFont *font)
     font->bits.assign(static_cast<size_t>(n) * font->width * height, 0);
     std::vector<unsigned char> glyph;
     for (int i = 0; i < n; ++i) {
+        if (widths[i] == 0)
+            continue; // a glyph of no width: blank, and no bitmap bytes
         glyph.assign(static_cast<size_t>(widths[i]) * height, 0);
         unpack(d, at, widths[i], height, glyph.data());
         at += static_cast<size_t>((widths[i] + 7) / 8) * height;
         unsigned char *out = &font->bits[static_cast<size_t>(i) * font->width * height];
         for (int r = 0; r < height; ++r)
-            std::memcpy(out + r * font->width, &glyph[static_cast<size_t>(r) * widths[i]], widths[i]);
+            std::memcpy(out + r * font->width, glyph.data() + static_cast<size_t>(r) * widths[i], widths[i]);
     }
     return true;
 }

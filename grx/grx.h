@@ -154,6 +154,9 @@ GrColor grx_shown_pixel(int x, int y);
 std::string grx_dump_text(void);
 // Parses a GRX_KEYS text into key codes; false with a message on a bad token.
 bool grx_parse_keys(const std::string &text, std::vector<int> *codes, std::string *error);
+// Memory driver: codes are read after the keys given so far (for harnesses
+// that run a screen many times in one process).
+void grx_queue_keys(const std::vector<int> &codes);
 // Shows what was drawn since the last key read now, without waiting for a key.
 void grx_flush(void);
 // "sdl" or "memory".

@@ -230,6 +230,17 @@ static void write_dump()
     }
 }
 
+} // namespace grx
+
+void grx_queue_keys(const std::vector<int> &codes)
+{
+    if (!keys_read)
+        load_keys();
+    keys.insert(keys.end(), codes.begin(), codes.end());
+}
+
+namespace grx {
+
 int memory_read_key()
 {
     if (!keys_read)

@@ -2,13 +2,14 @@
 // three readers and the writer of finished output files.
 //
 // Lines are read whole, whatever their length. An output file is composed in
-// memory and written at once, so that no half-made file is ever left behind
-// by a conversion that stops on the way.
+// memory and written at once, through a temporary file renamed into place, so
+// that no half-made file ever carries an output name.
 #include "kestrovane.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace narv;
 
@@ -66,13 +67,14 @@ std::string_view sans_break(std::string_view line)
 
 void write_whole_file(const std::string &path, const std::string &text)
 {
-    FILE *f = ffopen(path.c_str(), "w");
-    size_t done = text.empty() ? 0 : std::fwrite(text.data(), 1, text.size(), f);
-    int err = done == text.size() ? 0 : errno;
-    if (std::fclose(f) != 0 && err == 0)
-        err = errno;
-    if (done != text.size() || err != 0) {
-        rremove(path.c_str());
-        erreur_fatale("Problem in writing file " + path + " (" + std::strerror(err ? err : EIO) + ")");
-    }
+    // Written beside its name and renamed into place: the previous file
+    // stays whole until the new one is, and a link of that name is replaced,
+    // never written through.
+    struct stat st;
+    std::string unchanged = ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged"
+                                                             : "; " + path + " has not been written";
+    new_file file;
+    new_file_open(file, path, unchanged);
+    new_file_write(file, text.data(), text.size());
+    new_file_commit(file);
 }

@@ -91,7 +91,7 @@ static bool read_tree_text(LineFile &in, std::string *comments)
                 std::string_view bare = sans_break(line);
                 std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
                              bare.size() < line.size() ? "\n" : "");
-                std::exit(1);
+                end_program(1);
             }
             if (open == 0 && close != std::string_view::npos) {
                 if (comments) {

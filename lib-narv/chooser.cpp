@@ -26,7 +26,7 @@ static void grid_window(const file_grid &g)
 [[noreturn]] static void no_file_grid()
 {
     affich_avert("There is no file for this program", 10);
-    std::exit(1);
+    end_program(1);
 }
 
 void init_grid(file_grid &g)
@@ -43,7 +43,7 @@ void init_grid(file_grid &g)
         read_page_grid(g);
     } catch (const std::bad_alloc &) {
         affich_avert(g.memory_message, g.memory_row);
-        std::exit(1);
+        end_program(1);
     }
     g.nb_file = g.listed;
     g.nb_page = (g.nb_file - 1) / g.max_file + 1;

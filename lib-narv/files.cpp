@@ -83,7 +83,7 @@ std::string version_of_banner(const char *banner)
 [[noreturn]] static void missing_variable(const char *name, const std::string &hint)
 {
     std::fprintf(stderr, "The global variable %s is not defined\n%s\n", name, hint.c_str());
-    std::exit(1);
+    end_program(1);
 }
 
 void init_dir()
@@ -140,7 +140,7 @@ void erreur_fatale(const char *message)
         rest.remove_prefix(nl + 1);
     }
     std::fprintf(stderr, "The program has encountered the following FATAL ERROR :\n\n%s\n\n\n", shown.c_str());
-    std::exit(1);
+    end_program(1);
 }
 
 void erreur_fatale(const std::string &message)

@@ -44,6 +44,9 @@ extern char dir_TYPE[100];
 extern const char Mois[12][10]; // "January" first
 extern const char Jour[7][10];  // "Sunday" first
 
+// Ends the process with the status (end.cpp): every stop on an error goes
+// through it.
+[[noreturn]] void end_program(int status);
 // Sets the six directory prefixes from NARVEXE and NARV, or ends the program
 // (the message on its line, then a hint of what to set).
 void init_dir();
@@ -91,6 +94,42 @@ int compte_nb_file(const char *dir, const char *patterns);
 void read_name_file(const char *dir, const char *patterns, char **names, int *count);
 // The same names whole, sorted by byte order.
 std::vector<std::string> list_name_file(const char *dir, const char *patterns);
+
+// ---- replace.cpp: files replaced whole, never half-written under their name ----
+
+// A new text for path, written to a temporary file beside it (hidden,
+// unique, created exclusively) and renamed over path once flushed to disk.
+struct new_file {
+    std::string path;      // the final name
+    std::string tmp;       // the temporary name while it exists
+    std::string unchanged; // said after every failure (what has stayed as it was)
+    int fd = -1;
+    new_file() = default;
+    new_file(const new_file &) = delete;
+    new_file &operator=(const new_file &) = delete;
+    ~new_file(); // a text never committed is removed
+};
+// Creates the temporary file: permission bits (and, where allowed, owner) of
+// the existing file, else those of a new one. Fatal, with unchanged appended,
+// when path is a folder or a write-protected file, or no file can be made.
+void new_file_open(new_file &f, const std::string &path, const std::string &unchanged);
+// Writes n bytes; a failure removes the temporary file and is fatal.
+void new_file_write(new_file &f, const char *p, size_t n);
+// Removes the temporary file and ends the program with the error err.
+[[noreturn]] void new_file_failed(new_file &f, int err);
+// Removes the temporary file (the final name stays as it was).
+void new_file_abandon(new_file &f);
+// Flushes the text to disk; fatal on failure.
+void new_file_sync(new_file &f);
+// Flushes the text to disk and renames it over path; fatal on failure.
+void new_file_commit(new_file &f);
+// Makes bak hold the current content of path in one step: a hard link renamed
+// over bak, or a flushed copy renamed so where links cannot be made.
+void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged);
+// The folder part of a path with its final "/", or "" for none.
+std::string folder_of(const std::string &path);
+// Flushes the folder of path (names just given) to disk.
+void sync_folder(const std::string &path);
 
 // ---- residue.cpp: residue codes ----
 

@@ -34,6 +34,7 @@ char caractere[30];
 int nb_char;
 std::string ligne;
 int ali_vector_level = -1;
+struct stat stat_ALI;
 
 constexpr size_t READ_BLOCK = 1 << 18;
 
@@ -492,7 +493,7 @@ static int refuse(ali_stream &f, int mode, const std::string &message)
     if (mode == -1) {
         std::string text = "\n" + shown_text(message) + "\n\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
-        std::exit(1);
+        end_program(1);
     }
     _settextwindow(8, 4, 14, 77);
     _clearscreen(1);
@@ -545,7 +546,10 @@ int read_File_ALI(int mode)
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more).
     struct stat st;
-    if (::fstat(fileno(f.file), &st) == 0 && st.st_size > 0)
+    if (::fstat(fileno(f.file), &st) != 0)
+        st = {};
+    stat_ALI = st;
+    if (st.st_size > 0)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
     if (read_header(f, mol) != 0)
         return refuse(f, mode, "First line does not begin with #");

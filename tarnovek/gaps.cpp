@@ -1,14 +1,18 @@
 // gaps.cpp: gap statistics of the columns of the current alignment and the
-// removal of the all-gap columns, which rewrites the ALI file through
-// "TARNOVEK.TMP" and keeps the previous contents in a ".bak" file.
+// removal of the all-gap columns, which rewrites the ALI file and keeps the
+// previous contents in a ".bak" file.
 //
-// Owns delcom and delrich. The rewrite checks every write: a failure is
-// fatal while the original file is still whole.
+// Owns delcom and delrich. The rewrite replaces the file in one step (a new
+// file beside it renamed over it, the old one kept under the backup name by a
+// hard link), so the alignment and its backup are whole at every moment;
+// every failure is fatal while the original file is still whole.
 #include "tarnovek.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
@@ -23,7 +27,6 @@ std::vector<int> delrich;
 int nb_delrich;
 
 constexpr size_t WRITE_BLOCK = 1 << 17;
-static const char file_TMP[] = "TARNOVEK.TMP";
 
 // Adds to c[col] 1 for each column of the row that holds one of the four
 // gap characters. Built for wide vectors too, used where the processor has them.
@@ -148,26 +151,17 @@ static std::string with_extension(const std::string &path, const char *ext)
     return path + ext;
 }
 
-// The temporary file, written through one large buffer; the rows go out
-// from where they are in memory (gathered writes), the other lines through
-// the buffer. Any failed write or close removes it and ends the program
-// before the original is touched.
+// The new text, written through one large buffer; the rows go out from
+// where they are in memory (gathered writes), the other lines through the
+// buffer. Any failed write removes the temporary file and ends the program
+// before the alignment is touched.
 struct tmp_writer {
-    FILE *file;
-    std::string path, ali_path;
+    new_file &file;
     std::vector<char> buf;
     size_t used;
     size_t mark;             // start of the bytes of buf not yet in parts
     std::vector<iovec> parts; // what the next write sends, in order
 };
-
-[[noreturn]] static void write_failed(tmp_writer &w, int err)
-{
-    std::fclose(w.file);
-    ::unlink(w.path.c_str());
-    erreur_fatale("Problem in writing file " + w.path + " (" + std::strerror(err) + "); " + w.ali_path +
-                  " is left unchanged");
-}
 
 constexpr size_t MAX_PARTS = 1024; // pieces of one gathered write (the system's least IOV_MAX)
 
@@ -176,15 +170,14 @@ static void flush(tmp_writer &w)
 {
     if (w.used > w.mark)
         w.parts.push_back({w.buf.data() + w.mark, w.used - w.mark});
-    int fd = fileno(w.file);
     iovec *part = w.parts.data();
     size_t left = w.parts.size();
     while (left > 0) {
-        ssize_t done = ::writev(fd, part, int(std::min(left, MAX_PARTS)));
+        ssize_t done = ::writev(w.file.fd, part, int(std::min(left, MAX_PARTS)));
         if (done < 0) {
             if (errno == EINTR)
                 continue;
-            write_failed(w, errno);
+            new_file_failed(w.file, errno);
         }
         size_t n = size_t(done);
         while (left > 0 && n >= part->iov_len) {
@@ -236,14 +229,12 @@ static void copy_line(ali_stream &in, tmp_writer &w, const char *p, size_t n, bo
 }
 
 // The file read again, its sequence lines replaced by the rows in memory,
-// without the removed columns.
-static void write_tmp(const std::string &ali, const std::string &tmp)
+// without the removed columns, into the new file, flushed to disk.
+static void write_tmp(const std::string &ali, new_file &file)
 {
     ali_stream in;
     ali_open(in, ali.c_str());
-    // A new file, never one reached through a link left under that name.
-    rremove(tmp.c_str());
-    tmp_writer w{ffopen(tmp.c_str(), "w"), tmp, ali, std::vector<char>(WRITE_BLOCK), 0, 0, {}};
+    tmp_writer w{file, std::vector<char>(WRITE_BLOCK), 0, 0, {}};
     const char *p;
     size_t n;
     bool eol;
@@ -253,8 +244,7 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
     rows_changed();
     for (int i = 0; i < nb_spec;) {
         if (!ali_piece(in, &p, &n, &eol)) {
-            std::fclose(w.file);
-            ::unlink(tmp.c_str());
+            new_file_abandon(file);
             erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read); " + ali +
                           " is left unchanged");
         }
@@ -275,49 +265,107 @@ static void write_tmp(const std::string &ali, const std::string &tmp)
         put(w, p, n);
     ali_close(in);
     flush(w);
-    FILE *file = w.file;
-    w.file = nullptr;
-    if (std::fclose(file) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        erreur_fatale("Problem in writing file " + tmp + " (" + std::strerror(err) + "); " + ali +
-                      " is left unchanged");
+    new_file_sync(file);
+}
+
+// ---- one run at a time on one alignment ----
+
+// The alignment held by this run: an exclusive lock on the file itself, kept
+// until the rewrite is done (interactive) or the program ends (batch).
+static int lock_fd = -1;
+static std::string lock_path;
+
+static std::string path_ALI(int mode)
+{
+    return (mode == -1 ? std::string() : std::string(dir_SEQ)) + file_ALI;
+}
+
+static bool same_stat(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void lock_file_ALI(int mode)
+{
+    std::string path = path_ALI(mode);
+    if (lock_fd >= 0 && lock_path == path)
+        return;
+    unlock_file_ALI();
+    for (;;) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return; // the reader says why
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) { // a file system without locks
+                ::close(fd);
+                return;
+            }
+            if (mode == -1)
+                std::fprintf(stderr, "The file %s is being rewritten by another run: waiting for it to end\n",
+                             path.c_str());
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
+                ;
+        }
+        // The other run may have put a new file under the name meanwhile:
+        // that one is locked instead.
+        struct stat a, b;
+        if (::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && same_stat(a, b)) {
+            lock_fd = fd;
+            lock_path = path;
+            return;
+        }
+        ::close(fd);
     }
 }
 
-// True when both paths lead to one file (a link, or two spellings of a path).
-static bool same_file(const std::string &a, const std::string &b)
+void unlock_file_ALI()
 {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    if (lock_fd >= 0)
+        ::close(lock_fd);
+    lock_fd = -1;
+    lock_path.clear();
 }
 
 void write_file_ALI(int mode)
 {
-    std::string dir = mode == -1 ? std::string() : std::string(dir_SEQ);
-    std::string ali = dir + file_ALI;
-    std::string tmp = dir + file_TMP;
-    std::string bak = with_extension(ali, ".bak");
-    // Deleting the old backup would delete the alignment itself.
-    if (bak == ali || tmp == ali)
-        erreur_fatale("The file " + ali + " cannot be rewritten: its backup or temporary file would have the "
-                      "same name; nothing has been changed");
-    // Writing the temporary file would empty the alignment before it is copied.
-    if (same_file(tmp, ali))
-        erreur_fatale("The file " + ali + " cannot be rewritten: " + tmp + " is the same file; nothing has "
-                      "been changed");
+    std::string ali = path_ALI(mode);
+    // A link: the alignment it leads to is rewritten, its backup beside it,
+    // and the link stays.
+    std::string target = ali;
+    struct stat st;
+    if (::lstat(ali.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *real = ::realpath(ali.c_str(), nullptr);
+        if (!real) {
+            int err = errno;
+            erreur_fatale("Problem in opening file " + ali + " (" + std::strerror(err) + "); nothing has "
+                          "been changed");
+        }
+        target = real;
+        std::free(real);
+    }
+    std::string bak = with_extension(target, ".bak");
+    std::string unchanged = "; " + ali + " is left unchanged";
+    if (bak == target)
+        erreur_fatale("The file " + ali + " cannot be rewritten: its backup would have the same name; nothing "
+                      "has been changed");
+    // Another run of the program rewriting the same file is waited for; a
+    // file changed since it was read is not rewritten from the old reading.
+    lock_file_ALI(mode);
+    if (::stat(target.c_str(), &st) != 0 || !same_stat(st, stat_ALI) || st.st_size != stat_ALI.st_size ||
+        st.st_mtim.tv_sec != stat_ALI.st_mtim.tv_sec || st.st_mtim.tv_nsec != stat_ALI.st_mtim.tv_nsec)
+        erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
 
-    // A cap on file sizes must give a failed write, which is reported, not a
-    // silent end of the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     if (mode == 0) {
         window_hp(8, 30, 10, 50, egacolors[14]);
         _settextposition(2, 3);
         _outtext("NOW WRITING");
     }
-    write_tmp(ali, tmp);
-    rremove(bak.c_str());
-    rrename(ali.c_str(), bak.c_str());
-    rrename(tmp.c_str(), ali.c_str());
+    new_file file;
+    new_file_open(file, target, unchanged);
+    write_tmp(ali, file);
+    backup_file(target, bak, unchanged);
+    file.unchanged = unchanged + " (and copied to " + bak + ")";
+    new_file_commit(file);
+    if (mode == 0)
+        unlock_file_ALI();
 }

@@ -21,14 +21,12 @@ static std::string ali_name(const char *arg)
 
 static void run_batch(const char *arg)
 {
-    std::string name = ali_name(arg);
-    if (name.size() > NAME_SLOT - 1)
-        name.resize(NAME_SLOT - 1);
-    file_ALI = name;
+    file_ALI = ali_name(arg);
     if (!file_exists(file_ALI.c_str())) {
         std::fprintf(stderr, "\nThis file, %s, does not exist\n\n", file_ALI.c_str());
         std::exit(1);
     }
+    lock_file_ALI(-1);
     read_File_ALI(-1);
     compute_stat_position(-1);
     write_file_ALI(-1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "narv.h"
@@ -70,6 +71,9 @@ int interp_seq();
 // Reads file_ALI; mode -1 batch (exits on refusal), 0 interactive.
 // Returns 0 when read (and confirmed), -1 when refused or cancelled.
 int read_File_ALI(int mode);
+// Status of the file as the last read opened it: the rewrite refuses a file
+// that another program has changed since.
+extern struct stat stat_ALI;
 // For each of the nb_nuc columns, the rows with a gap there, counted as the
 // rows were read; nullptr unless seq holds the rows of the last read as they
 // were read. Whatever changes rows in place calls rows_changed.
@@ -91,6 +95,10 @@ void gap_chars(unsigned char g[4]);
 void compute_stat_position(int mode);
 // Removes the all-gap columns and rewrites the file with a ".bak" backup.
 void write_file_ALI(int mode);
+// Holds file_ALI (of the mode's folder) for this run: waits while another
+// run holds it. Batch runs take it before reading; the rewrite takes it too.
+void lock_file_ALI(int mode);
+void unlock_file_ALI();
 
 // ---- chooser.cpp: the alignment file chooser ----
 

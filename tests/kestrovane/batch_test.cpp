@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <map>
 #include <regex>
@@ -267,4 +271,70 @@ TEST(BatchConsensus, ListingsAndTheirFaults)
         {"no species list", {{"x.out", listing}}, {"x.out"}, 1, "The file x.nbm (or nbs) does not exist\n",
          {{"x.grp", "-"}}},
     });
+}
+
+// Every output is written beside its name and renamed into place: a link of
+// that name is replaced (the file it leads to stays as it was), a failed
+// write keeps the previous output whole and leaves no other file, the
+// permission bits of a previous output carry over, names have any length.
+TEST(BatchTrees, OutputsReplacedWhole)
+{
+    const std::string tree = "((Homo_sapie,Pan_troglo),Gorilla_go);\n";
+    const std::string arb = "#list comment\n((Homo_sapiens:1.0,Pan_troglodytes:1.0):1.0,Gorilla_gorilla:1.0);\n";
+    const std::string long_stem(200, 'k');
+    struct Case {
+        const char *what;
+        std::string stem;
+        bool link;   // stem.arb is a link to keep.txt
+        mode_t mode; // of an earlier stem.arb, 0 for none
+        long cap;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a link of the output's name", "data", true, 0, -1, 0, ""},
+        {"an earlier output, group-readable", "data", false, 0640, -1, 0, ""},
+        {"a name of 200 characters", long_stem, false, 0, -1, 0, ""},
+        {"a cap on file sizes", "data", false, 0644, 40, 1,
+         "The program has encountered the following FATAL ERROR :\n\n"
+         "Problem in writing file data.arb (File too large); data.arb is left unchanged\n\n\n"},
+        {"a cap, no earlier output", "data", false, 0, 40, 1,
+         "The program has encountered the following FATAL ERROR :\n\n"
+         "Problem in writing file data.arb (File too large); data.arb has not been written\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / (c.stem + ".tre"), tree);
+        write_file(dir / (c.stem + ".nbs"), LIST);
+        write_file(dir / "keep.txt", "kept\n");
+        if (c.link) {
+            ASSERT_EQ(::symlink("keep.txt", (dir / (c.stem + ".arb")).c_str()), 0);
+        }
+        if (c.mode) {
+            write_file(dir / (c.stem + ".arb"), "an earlier output\n");
+            ASSERT_EQ(::chmod((dir / (c.stem + ".arb")).c_str(), c.mode), 0);
+        }
+        RunResult r = kestrovane(dir, {c.stem + ".tre"}, c.cap);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file(dir / "keep.txt"), "kept\n");
+        struct stat st;
+        bool there = ::lstat((dir / (c.stem + ".arb")).c_str(), &st) == 0;
+        if (c.status == 0) {
+            ASSERT_TRUE(there);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(read_file(dir / (c.stem + ".arb")), arb);
+            if (c.mode) {
+                EXPECT_EQ(st.st_mode & 0777, c.mode);
+            }
+        } else if (c.mode) {
+            EXPECT_EQ(read_file(dir / (c.stem + ".arb")), "an earlier output\n");
+        } else {
+            EXPECT_FALSE(there);
+        }
+        std::vector<std::string> names = files_ending(dir.path, "");
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string &n) { return n[0] == '.'; }), 2)
+            << "only . and .. may be hidden";
+    }
 }

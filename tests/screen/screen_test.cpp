@@ -315,6 +315,13 @@ TEST(Fonts, GrxFontFiles)
     std::string wide = good;
     wide[8] = static_cast<char>(200); // wider than the bitmaps that follow
     testsupport::write_file(dir / "wide.fnt", wide);
+    // Found by the fuzz harness: a proportional font whose glyphs 32 and 34
+    // have no width (once a read through an empty bitmap).
+    std::string zero = good.substr(0, 56);
+    zero[16] = zero[17] = 0;
+    zero[12] = 32, zero[13] = 0, zero[14] = 34, zero[15] = 0;
+    zero += std::string("\0\0\1\0\0\0", 6) + std::string(16, '\x18');
+    testsupport::write_file(dir / "zero.fnt", zero);
     struct Case {
         std::string name;
         bool loads;
@@ -328,6 +335,7 @@ TEST(Fonts, GrxFontFiles)
         {dir / "header.fnt", false, 0, 0, 0, 0},
         {dir / "magic.fnt", false, 0, 0, 0, 0},
         {dir / "wide.fnt", false, 0, 0, 0, 0},
+        {dir / "zero.fnt", true, 1, 16, 32, 3},
         {dir / "none.fnt", false, 0, 0, 0, 0},
         {dir.path, false, 0, 0, 0, 0},
     };

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -38,8 +43,8 @@ struct Scratch {
         std::vector<std::string> names;
         if (DIR *d = ::opendir(work.c_str())) {
             while (struct dirent *e = ::readdir(d))
-                if (e->d_name[0] != '.')
-                    names.push_back(e->d_name);
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name); // hidden ones too: no temporary file may stay
             ::closedir(d);
         }
         std::sort(names.begin(), names.end());
@@ -64,6 +69,7 @@ const std::string rewritten = "#18S ribosomal RNA\n#Eukaryota\n#aligned by hand\
 
 TEST(Batch, RewritesWithBackup)
 {
+    const std::string long_name(251, 'n'); // with ".ali", the 255 bytes of a name
     struct Case {
         const char *what;
         Names before;    // names of files holding `alignment` before the run
@@ -84,11 +90,11 @@ TEST(Batch, RewritesWithBackup)
          {"data.ali", "data.bak", "tarnovek.out"}},
         {"a file in a folder whose name has a dot; the temporary file in the working folder", {"v1.0/data.ali"},
          "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"tarnovek.out", "v1.0"}},
-        {"the name cut to 19 characters", {"abcdefghijklmnopq.a"}, "abcdefghijklmnopq.x", "abcdefghijklmnopq.a",
-         "abcdefghijklmnopq.bak", "abcdefghijklmnopq.a", {"abcdefghijklmnopq.a", "abcdefghijklmnopq.bak", "tarnovek.out"}},
-        {"the cut leaves no extension: .bak is appended", {"abcdefghijklmnopqrs"}, "abcdefghijklmnopqrstu",
-         "abcdefghijklmnopqrs", "abcdefghijklmnopqrs.bak", "abcdefghijklmnopqrs",
-         {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs.bak", "tarnovek.out"}},
+        {"a name longer than 19 characters", {"alignment_2024_v1.ali"}, "alignment_2024_v1.ali",
+         "alignment_2024_v1.ali", "alignment_2024_v1.bak", "alignment_2024_v1.ali",
+         {"alignment_2024_v1.ali", "alignment_2024_v1.bak", "tarnovek.out"}},
+        {"a name of the system's longest", {long_name + ".ali"}, long_name, long_name + ".ali", long_name + ".bak",
+         long_name + ".ali", {long_name + ".ali", long_name + ".bak", "tarnovek.out"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +111,14 @@ TEST(Batch, RewritesWithBackup)
         EXPECT_EQ(s.get("tarnovek.out"), "");
         EXPECT_EQ(s.files(), c.after);
     }
+
+    // A whole path, of more than 19 characters whatever the folder.
+    Scratch s;
+    s.put("data.ali", alignment);
+    testsupport::RunResult r = s.run(s.at("data"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("data.ali"), rewritten);
+    EXPECT_EQ(s.get("data.bak"), alignment);
 }
 
 TEST(Batch, RewriteKeepsWhatTheReaderAccepts)
@@ -230,10 +244,11 @@ TEST(Batch, RefusedFilesAreLeftAlone)
 TEST(Batch, NothingToRead)
 {
     Scratch s;
+    s.put("abcdefghijklmnopqrs", alignment); // once taken for the long name cut to 19 characters
     testsupport::RunResult r = s.run("abcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nThis file, abcdefghijklmnopqrs, does not exist\n\n");
-    EXPECT_EQ(s.files(), Names{"tarnovek.out"});
+    EXPECT_EQ(r.err, "\nThis file, abcdefghijklmnopqrstuvwxyz.ali, does not exist\n\n");
+    EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs", "tarnovek.out"}));
 
     // A folder of that name exists but cannot be read as a file.
     testsupport::make_dirs(s.at("d.ali"));
@@ -241,104 +256,200 @@ TEST(Batch, NothingToRead)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
                      "Problem in reading file d.ali (Is a directory)\n\n\n");
-    EXPECT_EQ(s.files(), (Names{"d.ali", "tarnovek.out"}));
+    EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs", "d.ali", "tarnovek.out"}));
 }
 
-// The cut name abcdefghijklmno.bak is its own backup name: deleting the old
-// backup would delete the alignment.
-TEST(Batch, BackupNameEqualToTheFileIsRefused)
+// A name that ends in ".bak" before its ".ali": its backup is another name,
+// and the file of the bare name is left alone.
+TEST(Batch, BackupNameNeverTheFileItself)
 {
     Scratch s;
-    s.put("abcdefghijklmno.bak", alignment);
-    testsupport::RunResult r = s.run("abcdefghijklmno.bak.x");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file abcdefghijklmno.bak\n"
-                     "There are 1 gaps shared by all the species\n"
-                     "The program has encountered the following FATAL ERROR :\n\n"
-                     "The file abcdefghijklmno.bak cannot be rewritten: its backup or temporary file would have the "
-                     "same name; nothing has been changed\n\n\n");
-    EXPECT_EQ(s.get("abcdefghijklmno.bak"), alignment);
-    EXPECT_EQ(s.files(), (Names{"abcdefghijklmno.bak", "tarnovek.out"}));
+    s.put("data.bak.ali", alignment);
+    s.put("data.bak", "not a backup\n");
+    testsupport::RunResult r = s.run("data.bak.x");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("data.bak.ali"), rewritten);
+    EXPECT_EQ(s.get("data.bak.bak"), alignment);
+    EXPECT_EQ(s.get("data.bak"), "not a backup\n");
 }
 
-// A disk that fills up, shown by a cap on file sizes: the failure is fatal
-// and the data stay whole in the alignment file.
+// A disk that fills up, shown by a cap on file sizes: the failure is fatal,
+// says why, and the data stay whole in the alignment file and the backup.
 TEST(Batch, FailedWritesLoseNothing)
 {
     // 40 columns of which 20 are all-gap: the rewritten file is smaller.
     std::string before = "#m\n#d\n";
     for (int i = 0; i < 50; i++)
         before += ">s" + std::to_string(i) + "\n" + std::string(20, 'A') + std::string(20, '-') + "\n";
-    std::string after = "#m\n#d\n";
-    for (int i = 0; i < 50; i++)
-        after += ">s" + std::to_string(i) + "\n" + std::string(20, 'A') + "\n";
     const std::string summary = "There are 50 sequences containing 40 characters in the file d.ali\n"
                                 "There are 20 gaps shared by all the species\n"
                                 "The program has encountered the following FATAL ERROR :\n\n";
-    struct Case {
-        const char *what;
-        long cap;
-        std::string message;
-        Names files;
-    };
-    const Case cases[] = {
-        {"the temporary file", long(after.size()) - 10,
-         "Problem in writing file TARNOVEK.TMP (File too large); d.ali is left unchanged",
-         {"d.ali", "d.bak", "tarnovek.out"}},
-        {"the backup copy", long(after.size()) + 10,
-         "Problem in writing file d.bak (File too large); d.ali is left unchanged",
-         {"TARNOVEK.TMP", "d.ali", "tarnovek.out"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    for (long cap : {0L, 100L, long(before.size()) / 2 - 10}) {
+        SCOPED_TRACE(cap);
         Scratch s;
         s.put("d.ali", before);
         s.put("d.bak", "an old backup\n");
-        testsupport::RunResult r = s.run("d", c.cap);
+        testsupport::RunResult r = s.run("d", cap);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, summary + c.message + "\n\n\n");
+        EXPECT_EQ(r.err, summary + "Problem in writing file d.ali (File too large); d.ali is left unchanged\n\n\n");
         EXPECT_EQ(s.get("d.ali"), before);
-        EXPECT_EQ(s.files(), c.files);
-        if (testsupport::exists(s.at("TARNOVEK.TMP"))) {
-            EXPECT_EQ(s.get("TARNOVEK.TMP"), after);
-        }
+        EXPECT_EQ(s.get("d.bak"), "an old backup\n");
+        EXPECT_EQ(s.files(), (Names{"d.ali", "d.bak", "tarnovek.out"}));
     }
 }
 
-// A link named like the temporary file: writing through it would empty the
-// alignment (refused before any file is touched) or another file (the link
-// goes, the file it leads to stays as it was).
-TEST(Batch, TemporaryNameTakenByALink)
+// A folder that has the backup's name is never deleted: the rewrite stops
+// before the alignment is touched, and says why.
+TEST(Batch, FolderOfTheBackupNameIsKept)
+{
+    Scratch s;
+    s.put("data.ali", alignment);
+    s.put("data.bak/inside", "kept\n");
+    testsupport::RunResult r = s.run("data");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file data.ali\n"
+                     "There are 1 gaps shared by all the species\n"
+                     "The program has encountered the following FATAL ERROR :\n\n"
+                     "Problem in changing name from data.ali to data.bak (Is a directory); data.ali is left "
+                     "unchanged\n\n\n");
+    EXPECT_EQ(s.get("data.ali"), alignment);
+    EXPECT_EQ(s.get("data.bak/inside"), "kept\n");
+    EXPECT_EQ(s.files(), (Names{"data.ali", "data.bak", "tarnovek.out"}));
+}
+
+// What the alignment is on disk: its permission bits carry over, a
+// write-protected one is refused, a link has the file it leads to rewritten
+// (backup beside that file) and stays a link.
+TEST(Batch, PermissionsAndLinks)
 {
     struct Case {
         const char *what;
-        std::string target; // what TARNOVEK.TMP leads to
+        mode_t mode;
         int status;
-        std::string err_tail, ali;
-        Names files;
+        std::string err_tail;
     };
     const std::string summary = "There are 3 sequences containing 7 characters in the file data.ali\n"
                                 "There are 1 gaps shared by all the species\n";
     const Case cases[] = {
-        {"a link to the alignment", "data.ali", 1,
-         "The program has encountered the following FATAL ERROR :\n\nThe file data.ali cannot be rewritten: "
-         "TARNOVEK.TMP is the same file; nothing has been changed\n\n\n",
-         alignment, {"TARNOVEK.TMP", "data.ali", "keep.txt", "tarnovek.out"}},
-        {"a link to another file", "keep.txt", 0, "", rewritten, {"data.ali", "data.bak", "keep.txt", "tarnovek.out"}},
+        {"private", 0600, 0, ""},
+        {"group-readable", 0640, 0, ""},
+        {"executable bits too", 0751, 0, ""},
+        {"write-protected", 0444, 1,
+         "The program has encountered the following FATAL ERROR :\n\nProblem in opening file data.ali for writing "
+         "(Permission denied: the file is write-protected); data.ali is left unchanged\n\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scratch s;
         s.put("data.ali", alignment);
-        s.put("keep.txt", "kept\n");
-        ASSERT_EQ(::symlink(c.target.c_str(), s.at("TARNOVEK.TMP").c_str()), 0);
+        ASSERT_EQ(::chmod(s.at("data.ali").c_str(), c.mode), 0);
         testsupport::RunResult r = s.run("data");
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, summary + c.err_tail);
-        EXPECT_EQ(s.get("data.ali"), c.ali);
-        EXPECT_EQ(s.get("keep.txt"), "kept\n");
-        EXPECT_EQ(s.files(), c.files);
+        struct stat st;
+        ASSERT_EQ(::stat(s.at("data.ali").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(s.get("data.ali"), c.status == 0 ? rewritten : alignment);
+        if (c.status == 0) {
+            ASSERT_EQ(::stat(s.at("data.bak").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
     }
+
+    Scratch s;
+    s.put("store/real.ali", alignment);
+    s.put("store/real.bak", "an old backup\n");
+    ASSERT_EQ(::symlink("store/real.ali", s.at("data.ali").c_str()), 0);
+    testsupport::RunResult r = s.run("data");
+    EXPECT_EQ(r.status, 0) << r.err;
+    char target[100] = {};
+    EXPECT_GT(::readlink(s.at("data.ali").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), "store/real.ali");
+    EXPECT_EQ(s.get("store/real.ali"), rewritten);
+    EXPECT_EQ(s.get("store/real.bak"), alignment);
+    EXPECT_EQ(s.files(), (Names{"data.ali", "store", "tarnovek.out"}));
+}
+
+// Names the program once used for its temporary file are left alone, a
+// folder above all; a temporary file of a run that was killed is removed,
+// one that a living run holds is not.
+TEST(Batch, OtherFilesAreLeftAlone)
+{
+    Scratch s;
+    s.put("data.ali", alignment);
+    s.put("other.ali", alignment);
+    testsupport::make_dirs(s.at("TARNOVEK.TMP"));
+    s.put(".data.ali.Stale1", "left by a killed run\n");
+    s.put(".data.ali.Alive1", "being written by a living run\n");
+    s.put(".other.ali.Stale2", "another file's\n");
+    int held = ::open(s.at(".data.ali.Alive1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    testsupport::RunResult r = s.run("data");
+    ::close(held);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("data.ali"), rewritten);
+    EXPECT_EQ(s.files(), (Names{".data.ali.Alive1", ".other.ali.Stale2", "TARNOVEK.TMP", "data.ali", "data.bak",
+                                "other.ali", "tarnovek.out"}));
+}
+
+// A run on an alignment that another run holds waits for it, then works on
+// what that run left.
+TEST(Batch, SecondRunOnOneFileWaits)
+{
+    Scratch s;
+    s.put("data.ali", alignment);
+    int held = ::open(s.at("data.ali").c_str(), O_RDONLY | O_CLOEXEC); // not held by the program too
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ::close(held);
+    });
+    auto start = std::chrono::steady_clock::now();
+    testsupport::RunResult r = s.run("data");
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    release.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GE(waited, 0.6);
+    EXPECT_EQ(r.err, "The file data.ali is being rewritten by another run: waiting for it to end\n"
+                     "There are 3 sequences containing 7 characters in the file data.ali\n"
+                     "There are 1 gaps shared by all the species\n");
+    EXPECT_EQ(s.get("data.ali"), rewritten);
+}
+
+// Runs at the same time, on different files of one folder and on one file:
+// every file ends whole, none holds another's data.
+TEST(Batch, ConcurrentRuns)
+{
+    Scratch s;
+    const int n = 4;
+    std::vector<std::string> before(n), after(n);
+    for (int k = 0; k < n; k++) {
+        before[k] = "#file " + std::to_string(k) + "\n#d\n";
+        after[k] = before[k];
+        for (int i = 0; i < 2000; i++) {
+            std::string row(300, "ACGT"[(i + k) % 4]);
+            before[k] += ">s" + std::to_string(i) + "\n" + row + "--\n";
+            after[k] += ">s" + std::to_string(i) + "\n" + row + "\n";
+        }
+        s.put("f" + std::to_string(k) + ".ali", before[k]);
+    }
+    s.put("same.ali", before[0]);
+    std::vector<std::thread> runs;
+    std::vector<int> status(n + 2, -1);
+    for (int k = 0; k < n + 2; k++)
+        runs.emplace_back([&, k] { status[k] = s.run(k < n ? "f" + std::to_string(k) : "same").status; });
+    for (std::thread &t : runs)
+        t.join();
+    for (int k = 0; k < n; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(status[k], 0);
+        EXPECT_EQ(s.get("f" + std::to_string(k) + ".ali"), after[k]);
+        EXPECT_EQ(s.get("f" + std::to_string(k) + ".bak"), before[k]);
+    }
+    EXPECT_EQ(status[n], 0);
+    EXPECT_EQ(status[n + 1], 0);
+    EXPECT_EQ(s.get("same.ali"), after[0]);
+    EXPECT_EQ(s.get("same.bak"), after[0]); // the second run's backup: the first one's result
 }
 
 // The report file is emptied by every run and must be creatable; with two or

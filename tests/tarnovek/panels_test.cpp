@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
+
 using dialogs::Dump;
 using dialogs::Rect;
 
@@ -124,6 +127,15 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
     EXPECT_EQ(testsupport::read_file(dir2 / "seq/v4.1.ali"),
               "#RNA 18S\n#Eukaryota, V4\n>Homo sapiens\nAC-\n>Mus\nA-G\n>Gallus\nTC-\n");
     EXPECT_EQ(testsupport::read_file(dir2 / "seq/v4.1.bak"), alignment);
-    EXPECT_FALSE(testsupport::exists(dir2 / "seq/TARNOVEK.TMP"));
     EXPECT_TRUE(testsupport::exists(dir2 / "work/TARNOVEK.TMP/x"));
+    // Nothing else in the alignment folder: no temporary file stays.
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir((dir2 / "seq").c_str())) {
+        while (struct dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"v4.1.ali", "v4.1.bak"}));
 }

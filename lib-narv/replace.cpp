@@ -1,0 +1,409 @@
+// replace.cpp: files replaced whole. A new text is written to a temporary
+// file made beside its final name (created exclusively, under a hidden
+// unique name), flushed to the disk and then renamed over that name, so
+// that a reader, a crash or a kill never meets a half-written file under a
+// final name. A backup is a second name given to the current file (a hard
+// link renamed over the old backup), or, where the file system has no such
+// links, a flushed copy renamed the same way.
+//
+// The temporary files of the process are removed when it ends, by a fatal
+// error or by an interrupting signal; each is locked while it lives, so that
+// one left by a killed run is known as such and removed by the next run that
+// writes the same name.
+#include "narv.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace narv {
+
+// ---- the temporary files of the process ----
+
+constexpr int MAX_PENDING = 4;
+constexpr size_t PENDING_PATH = 4096;
+// Filled before the flag is set, so a signal sees only whole paths.
+static char pending_path[MAX_PENDING][PENDING_PATH];
+static volatile sig_atomic_t pending_used[MAX_PENDING];
+
+static void remove_pending()
+{
+    for (int k = 0; k < MAX_PENDING; k++)
+        if (pending_used[k]) {
+            ::unlink(pending_path[k]);
+            pending_used[k] = 0;
+        }
+}
+
+static void on_signal(int sig)
+{
+    remove_pending();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Once per process: the clean-up at exit and on the interrupting signals
+// (unless the caller ignores them), and a cap on file sizes made a failed
+// write (EFBIG) instead of a silent end.
+static void setup_cleanup()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    std::atexit(remove_pending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old;
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            std::signal(sig, on_signal);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+static int add_pending(const std::string &path)
+{
+    if (path.size() >= PENDING_PATH)
+        return -1;
+    for (int k = 0; k < MAX_PENDING; k++)
+        if (!pending_used[k]) {
+            std::memcpy(pending_path[k], path.c_str(), path.size() + 1);
+            pending_used[k] = 1;
+            return k;
+        }
+    return -1;
+}
+
+// The interrupting signals held back while a temporary file is made and
+// entered in the list (RAII), so that none can come in between.
+struct signals_held {
+    sigset_t old;
+    signals_held()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~signals_held() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+    signals_held(const signals_held &) = delete;
+    signals_held &operator=(const signals_held &) = delete;
+};
+
+static void drop_pending(const std::string &path)
+{
+    for (int k = 0; k < MAX_PENDING; k++)
+        if (pending_used[k] && path == pending_path[k])
+            pending_used[k] = 0;
+}
+
+// ---- names ----
+
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+static std::string base_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The hidden prefix of the temporary names of path: "." and its name (cut
+// where a longer one would pass the system's limit on a name), then ".".
+static std::string temp_prefix(const std::string &path)
+{
+    std::string base = base_of(path);
+    if (base.size() > 200)
+        base.resize(200);
+    return folder_of(path) + "." + base + ".";
+}
+
+constexpr size_t TEMP_TAIL = 6; // characters that make a temporary name unique
+
+static std::string temp_name(const std::string &path)
+{
+    static std::mt19937_64 gen(std::random_device{}() ^ (uint64_t(::getpid()) << 32));
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = temp_prefix(path);
+    for (size_t k = 0; k < TEMP_TAIL; k++)
+        name += chars[gen() % (sizeof chars - 1)];
+    return name;
+}
+
+static std::string display(const std::string &folder)
+{
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// ---- stale temporary files ----
+
+// Removes the temporary files of path that no living run holds: a run locks
+// its temporary file from its creation to its rename. A backup's temporary
+// name is a second name of the alignment: one that is the same file as
+// path or as also is left over by a run on this file (the caller holds it).
+static void remove_stale(const std::string &path, const std::string &also = std::string())
+{
+    struct stat own[2];
+    bool have[2] = {::stat(path.c_str(), &own[0]) == 0, !also.empty() && ::stat(also.c_str(), &own[1]) == 0};
+    std::string folder = folder_of(path);
+    std::string prefix = temp_prefix(path).substr(folder.size());
+    DIR *d = ::opendir(display(folder).c_str());
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    while (struct dirent *e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() == prefix.size() + TEMP_TAIL && name.compare(0, prefix.size(), prefix) == 0)
+            stale.push_back(folder + name);
+    }
+    ::closedir(d);
+    for (const std::string &s : stale) {
+        int fd = ::open(s.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat a, b;
+        bool known = false;
+        if (::fstat(fd, &a) != 0) {
+            ::close(fd);
+            continue;
+        }
+        for (int k = 0; k < 2; k++)
+            known = known || (have[k] && a.st_dev == own[k].st_dev && a.st_ino == own[k].st_ino);
+        if (S_ISREG(a.st_mode) && (known || ::flock(fd, LOCK_EX | LOCK_NB) == 0) && ::lstat(s.c_str(), &b) == 0 &&
+            a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            ::unlink(s.c_str());
+        ::close(fd);
+    }
+}
+
+// ---- new files ----
+
+void sync_folder(const std::string &path)
+{
+    int fd = ::open(display(folder_of(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The permission bits of a new file under the current umask.
+static mode_t new_file_mode()
+{
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+[[noreturn]] static void new_file_fatal(new_file &f, const std::string &message)
+{
+    new_file_abandon(f);
+    erreur_fatale(message + f.unchanged);
+}
+
+void new_file_open(new_file &f, const std::string &path, const std::string &unchanged)
+{
+    setup_cleanup();
+    f.path = path;
+    f.unchanged = unchanged;
+    f.tmp.clear();
+    f.fd = -1;
+    mode_t mode = new_file_mode();
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(EISDIR) + ")" +
+                          unchanged);
+        if (S_ISREG(st.st_mode)) {
+            // A write-protected file is one its owner means to keep as it is.
+            if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+                int err = (st.st_mode & 0222) == 0 ? EACCES : errno;
+                erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
+                              (err == EACCES ? ": the file is write-protected" : "") + ")" + unchanged);
+            }
+            mode = st.st_mode & 0777;
+            uid = st.st_uid;
+            gid = st.st_gid;
+        }
+    }
+    remove_stale(path);
+    for (int tries = 0; tries < 100 && f.fd < 0; tries++) {
+        signals_held held;
+        std::string tmp = temp_name(path);
+        // Private until the text is complete; the final bits come after.
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            int err = errno;
+            if (err == EEXIST)
+                continue;
+            erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
+                          ": no new file can be made in the folder " + display(folder_of(path)) + ")" +
+                          unchanged);
+        }
+        // Locked at once; a run that cleaned it up in between took the name away.
+        struct stat a, b;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::lstat(tmp.c_str(), &b) != 0 ||
+            a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        f.fd = fd;
+        f.tmp = tmp;
+        add_pending(tmp);
+    }
+    if (f.fd < 0)
+        erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(EEXIST) + ")" +
+                      unchanged);
+    if (uid != uid_t(-1) && (uid != ::geteuid() || gid != ::getegid()))
+        (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
+    if (::fchmod(f.fd, mode) != 0)
+        new_file_failed(f, errno);
+}
+
+void new_file_write(new_file &f, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(f.fd, p, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            new_file_failed(f, errno);
+        }
+        p += done;
+        n -= size_t(done);
+    }
+}
+
+void new_file_failed(new_file &f, int err)
+{
+    new_file_fatal(f, "Problem in writing file " + f.path + " (" + std::strerror(err) + ")");
+}
+
+new_file::~new_file()
+{
+    new_file_abandon(*this);
+}
+
+void new_file_abandon(new_file &f)
+{
+    if (f.fd >= 0)
+        ::close(f.fd);
+    f.fd = -1;
+    if (!f.tmp.empty()) {
+        ::unlink(f.tmp.c_str());
+        drop_pending(f.tmp);
+        f.tmp.clear();
+    }
+}
+
+void new_file_sync(new_file &f)
+{
+    if (::fsync(f.fd) != 0)
+        new_file_failed(f, errno);
+}
+
+void new_file_commit(new_file &f)
+{
+    new_file_sync(f);
+    int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0)
+        new_file_failed(f, errno);
+    if (::rename(f.tmp.c_str(), f.path.c_str()) != 0) {
+        int err = errno;
+        new_file_fatal(f, "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) +
+                              ")");
+    }
+    drop_pending(f.tmp);
+    f.tmp.clear();
+    sync_folder(f.path);
+}
+
+// ---- backups ----
+
+// The copy of path as a new file named bak (where no hard link can be made).
+static void backup_copy(const std::string &path, const std::string &bak, const std::string &unchanged)
+{
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        int err = errno;
+        erreur_fatale("Problem in opening file " + path + " (" + std::strerror(err) + ")" + unchanged);
+    }
+    new_file f;
+    new_file_open(f, bak, unchanged);
+    struct stat st;
+    if (::fstat(in, &st) == 0 && ::fchmod(f.fd, st.st_mode & 0777) != 0) {
+        ::close(in);
+        new_file_failed(f, errno);
+    }
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(in);
+            new_file_abandon(f);
+            erreur_fatale("Problem in reading file " + path + " (" + std::strerror(err) + ")" + unchanged);
+        }
+        if (n == 0)
+            break;
+        new_file_write(f, block.data(), size_t(n));
+    }
+    ::close(in);
+    new_file_commit(f);
+}
+
+void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged)
+{
+    setup_cleanup();
+    remove_stale(bak, path);
+    // Already the same file (a run stopped before the alignment's rename): a
+    // rename between two names of one file would do nothing.
+    struct stat a, b;
+    if (::stat(path.c_str(), &a) == 0 && ::stat(bak.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        return;
+    std::string tmp;
+    int err = EEXIST;
+    {
+        signals_held held;
+        for (int tries = 0; tries < 100 && err == EEXIST; tries++) {
+            tmp = temp_name(bak);
+            err = ::link(path.c_str(), tmp.c_str()) == 0 ? 0 : errno;
+        }
+        if (err == 0)
+            add_pending(tmp);
+    }
+    if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV) {
+        backup_copy(path, bak, unchanged);
+        return;
+    }
+    if (err != 0)
+        erreur_fatale("Problem in writing file " + bak + " (" + std::strerror(err) + ")" + unchanged);
+    if (::rename(tmp.c_str(), bak.c_str()) != 0) {
+        err = errno;
+        ::unlink(tmp.c_str());
+        drop_pending(tmp);
+        erreur_fatale("Problem in changing name from " + path + " to " + bak + " (" + std::strerror(err) + ")" +
+                      unchanged);
+    }
+    drop_pending(tmp);
+    sync_folder(bak);
+}
+
+} // namespace narv
