@@ -43,6 +43,56 @@ static void read_ali(std::string_view data)
     unlock_file_ALI();
 }
 
+// A systematic frame's tree read into the group table, which must end with
+// "Cupboard" and hold no more groups than the table's capacity.
+static void read_fra(std::string_view data)
+{
+    put_file(work + "F.fra", data);
+    file_frame.assign(1, "F");
+    nb_frame = 1;
+    no_frame = 0;
+    read_frame();
+    if (nb_groupe < 1 || nb_groupe > MAX_GROUPE || size_t(nb_groupe) != groupe.size() ||
+        groupe.back() != "Cupboard")
+        std::abort();
+    for (const std::string &g : groupe)
+        if (g.size() > size_t(GROUPE_NAME))
+            std::abort();
+}
+
+// A species-group file assigned to a fixed alignment of four species and a
+// fixed frame; every species must end with a group of the table.
+static void read_nom(std::string_view data)
+{
+    nb_spec = 4;
+    ident = {"Homo sapiens", "Mus musculus", "Drosophila melanogaster", "Apis mellifera"};
+    groupe = {"Mammalia", "Insecta", "Animalia", "Cupboard"};
+    nb_groupe = 4;
+    put_file(work + "g.nom", data);
+    file_NOM = work + "g.nom";
+    read_file_nom_groupe();
+    if (no_groupe.size() < size_t(nb_spec))
+        std::abort();
+    for (int i = 0; i < nb_spec; i++)
+        if (no_groupe[size_t(i)] < 0 || no_groupe[size_t(i)] >= nb_groupe)
+            std::abort();
+}
+
+// "korda.ref" at the start of the window, beside a frame and a species-group
+// file: a remembered file that cannot be read brings the list of
+// species-group files, where Enter takes the first one.
+static void read_korda(std::string_view data)
+{
+    put_file(work + "F.fra", "test frame\n(A:1,B:1)R:0;\n");
+    put_file(work + "g.nom", "A,A\n");
+    put_file(work + "korda.ref", data);
+    grx_queue_keys({KEY_ENTER});
+    read_all_frame();
+    read_FRA_NOM();
+    if (no_frame != 0 || nb_groupe != 4)
+        std::abort();
+}
+
 const fuzz_reader fuzz_readers[] = {
     {"ali", read_ali, false},
     {"qor", read_qor, false},
@@ -50,5 +100,8 @@ const fuzz_reader fuzz_readers[] = {
     {"fnt", read_fnt, false},
     {"psf", read_console_font, false},
     {"keys", read_keys, false},
+    {"fra", read_fra, false},
+    {"nom", read_nom, false},
+    {"korda", read_korda, true},
 };
 const size_t nb_fuzz_readers = sizeof fuzz_readers / sizeof fuzz_readers[0];
