@@ -44,13 +44,22 @@ extern std::string ligne;             // the line just read, or the message of a
 // AVX2, 1 SSSE3, 0 plain bytes. Lowered by the tests to run every path.
 extern int ali_vector_level;
 
-// A file read through one large buffer, a line at a time.
+// A file read through one large buffer, a line at a time; closed when the
+// stream goes, so that a reader stopped by an error leaves no file open.
 struct ali_stream {
     FILE *file = nullptr;
     std::string path;
     std::vector<char> buf;
     size_t pos = 0, end = 0;
     bool at_eof = false;
+    ali_stream() = default;
+    ali_stream(const ali_stream &) = delete;
+    ali_stream &operator=(const ali_stream &) = delete;
+    ~ali_stream()
+    {
+        if (file)
+            std::fclose(file);
+    }
 };
 // Opens path through ffopen (fatal if it cannot be opened).
 void ali_open(ali_stream &f, const char *path);
