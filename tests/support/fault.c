@@ -34,15 +34,15 @@ static int fired;
 
 __attribute__((constructor)) static void fault_setup(void)
 {
-    const char *spec = getenv("NARV_FAULT");
-    if (!spec)
+    const char *setting = getenv("NARV_FAULT");
+    if (!setting)
         return;
     for (int k = 0; k < OP_COUNT; k++) {
         size_t len = strlen(op_names[k]);
-        if (strncmp(spec, op_names[k], len) == 0 && spec[len] == ':') {
+        if (strncmp(setting, op_names[k], len) == 0 && setting[len] == ':') {
             char *end;
             fault_op = k;
-            fault_n = strtol(spec + len + 1, &end, 10);
+            fault_n = strtol(setting + len + 1, &end, 10);
             if (*end == ':')
                 fault_errno = atoi(end + 1);
         }
