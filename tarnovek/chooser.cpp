@@ -97,8 +97,12 @@ int choice_File_ALI()
             continue; // a move within the grid, or another page
         case KEY_ENTER:
             file_ALI = grid_ALI.filename[static_cast<size_t>(grid_ALI.ic)];
-            if (read_File_ALI(0) == 0)
+            if (read_File_ALI(0) == 0) {
+                // The statistics and the function menu come over the grid,
+                // not over what is left of the alignment's summary.
+                affich_all_case_choice_File(grid_ALI.ic);
                 return 0;
+            }
             break;
         case KEY_ESC:
             confirme_fin_prog(8);
