@@ -13,9 +13,7 @@ using namespace narv;
 
 static void print_usage()
 {
-    std::string share = installed_share_dir();
-    std::string help_where = share.empty() ? "$NARVEXE/narvexe/KESTROVANE.HLP"
-                                           : "$NARVEXE/narvexe/KESTROVANE.HLP (installed in " + share + "/narvexe)";
+    const std::string help_where = help_file_where("KESTROVANE");
     std::printf("Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
                 "       kestrovane        open the window: the .tre and .out files of this folder\n"
                 "       kestrovane -h | --help | --version\n"
@@ -49,15 +47,13 @@ static void print_usage()
 
 void command_line(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            print_usage();
-            std::exit(0);
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kestrovane %s\n", version_of_banner(banner).c_str());
-            std::exit(0);
-        }
+    switch (option_asked(argc, argv)) {
+    case 'h':
+        print_usage();
+        std::exit(0);
+    case 'v':
+        std::printf("kestrovane %s\n", version_of_banner(banner).c_str());
+        std::exit(0);
     }
     if (argc < 2)
         return;

@@ -63,6 +63,24 @@ std::string installed_share_dir()
     return real;
 }
 
+int option_asked(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+            return 'h';
+        if (std::strcmp(argv[i], "--version") == 0)
+            return 'v';
+    }
+    return 0;
+}
+
+std::string help_file_where(const char *name)
+{
+    std::string where = std::string("$NARVEXE/narvexe/") + name + ".HLP";
+    std::string share = installed_share_dir();
+    return share.empty() ? where : where + " (installed in " + share + "/narvexe)";
+}
+
 std::string version_of_banner(const char *banner)
 {
     std::string b = banner;

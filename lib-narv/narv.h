@@ -56,6 +56,12 @@ std::string installed_share_dir();
 // "3.01 (20 October 2005)" from a banner "name    Version 3.01   20 October
 // 2005   (credit)": the version number and the date, for --version.
 std::string version_of_banner(const char *banner);
+// What the command line asks before anything else: 'h' for -h or --help,
+// 'v' for --version (anywhere among the arguments), 0 for neither.
+int option_asked(int argc, char **argv);
+// Where a program's help file is, for its usage: "$NARVEXE/narvexe/NAME.HLP",
+// with the installed folder named when the program runs from an install.
+std::string help_file_where(const char *name);
 // The text as a message may show it: control characters in caret notation
 // (a carriage return is ^M), so that input never drives the terminal.
 std::string shown_text(std::string_view text);

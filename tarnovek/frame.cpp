@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 
 using namespace narv;
@@ -45,20 +44,16 @@ std::vector<std::string> list_files_ext(const char *dir, const char *ext)
 {
     std::vector<std::string> names;
     const size_t n_ext = std::strlen(ext);
-    DIR *d = ::opendir(dir);
-    if (!d)
-        return names;
-    while (struct dirent *e = ::readdir(d)) {
-        size_t len = std::strlen(e->d_name);
-        if (e->d_name[0] == '.' || len <= n_ext || std::strcmp(e->d_name + len - n_ext, ext) != 0)
-            continue;
+    for (std::string &name : list_name_file(dir, ("*" + std::string(ext)).c_str())) {
         struct stat st;
-        if (::stat((std::string(dir) + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (name.size() <= n_ext ||
+            (::stat((std::string(dir) + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
             continue;
-        names.emplace_back(e->d_name, len - n_ext);
+        name.resize(name.size() - n_ext);
+        names.push_back(std::move(name));
     }
-    ::closedir(d);
-    std::sort(names.begin(), names.end()); // byte order: std::string compares as unsigned char
+    // Byte order of the names without their extension ("a" before "a.b").
+    std::sort(names.begin(), names.end());
     return names;
 }
 

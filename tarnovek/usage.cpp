@@ -7,16 +7,13 @@
 #include "tarnovek.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace narv;
 
 static void print_usage()
 {
-    std::string share = installed_share_dir();
-    std::string help_where = share.empty() ? "$NARVEXE/narvexe/TARNOVEK.HLP"
-                                           : "$NARVEXE/narvexe/TARNOVEK.HLP (installed in " + share + "/narvexe)";
+    const std::string help_where = help_file_where("TARNOVEK");
     std::printf("Usage: tarnovek FILE     remove the columns that are a gap in every sequence\n"
                 "       tarnovek          open the window (shared-gap search)\n"
                 "       tarnovek -h | --help | --version\n"
@@ -51,15 +48,13 @@ static void print_usage()
 
 void command_line(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            print_usage();
-            std::exit(0);
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("tarnovek %s\n", version_of_banner(banner).c_str());
-            std::exit(0);
-        }
+    switch (option_asked(argc, argv)) {
+    case 'h':
+        print_usage();
+        std::exit(0);
+    case 'v':
+        std::printf("tarnovek %s\n", version_of_banner(banner).c_str());
+        std::exit(0);
     }
     if (argc > 2)
         std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "
