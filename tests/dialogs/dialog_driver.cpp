@@ -12,6 +12,7 @@
 // result is printed and one more key is read: with the keys used up, that
 // read writes the last dump and ends the process with status 3.
 #include "narv.h"
+#include "../support/dots.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,17 +43,6 @@ int arg_int(const char *text)
     return std::atoi(text);
 }
 
-void fill_screen()
-{
-    _settextwindow(1, 1, _nb_line, _nb_col);
-    _settextcolor(egacolors[7]);
-    std::string dots(static_cast<size_t>(_nb_col), '.');
-    for (int r = 1; r <= _nb_line; r++) {
-        _settextposition(r, 1);
-        _outtext(dots.c_str());
-    }
-}
-
 void print_window()
 {
     std::printf("window %d %d %d %d\n", x1_win + 1, y1_win + 1, x2_win + 1, y2_win + 1);
@@ -75,7 +65,7 @@ int main(int argc, char **argv)
     init_dir();
     read_config_qor();
     open_window("dialog driver");
-    fill_screen();
+    fill_with_dots();
     std::string cmd = argv[1];
     int n = argc - 2;
     char **a = argv + 2;

@@ -15,6 +15,7 @@
 // read: with the keys used up, that read writes the last dump and ends the
 // process with status 3.
 #include "tarnovek.h"
+#include "../support/dots.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,13 +27,7 @@ using namespace narv;
 static void open_dotted_window()
 {
     open_window("frames driver");
-    _settextwindow(1, 1, _nb_line, _nb_col);
-    _settextcolor(egacolors[7]);
-    const std::string dots(static_cast<size_t>(_nb_col), '.');
-    for (int r = 1; r <= _nb_line; r++) {
-        _settextposition(r, 1);
-        _outtext(dots.c_str());
-    }
+    fill_with_dots();
 }
 
 static void print_state()

@@ -10,6 +10,7 @@
 // Each step prints what it gave; then one more key is read: with the keys
 // used up, that read writes the last dump and ends the process with status 3.
 #include "tarnovek.h"
+#include "../support/dots.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,13 +28,7 @@ int main(int argc, char **argv)
     init_dir();
     read_config_qor();
     open_window("panels driver");
-    _settextwindow(1, 1, _nb_line, _nb_col);
-    _settextcolor(egacolors[7]);
-    const std::string dots(static_cast<size_t>(_nb_col), '.');
-    for (int r = 1; r <= _nb_line; r++) {
-        _settextposition(r, 1);
-        _outtext(dots.c_str());
-    }
+    fill_with_dots();
 
     file_ALI = argv[2];
     int r = read_File_ALI(0);
