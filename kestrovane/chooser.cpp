@@ -72,10 +72,7 @@ void affich_choice_file_PHYLIP(int i)
         _settextposition(line + 2, 3);
         _outtext(std::string(description[line]).substr(0, room).c_str());
     }
-    // The rule through the middle of row 4, from side to side of the frame.
-    const int w = _gr_size_y, h = _gr_size_x;
-    _moveto(w / 2, 4 * h - h / 2);
-    _lineto(_nb_col * w - w / 2, 4 * h - h / 2);
+    affich_rule(4);
     affich_bandeau();
     affich_all_case_choice_file_PHYLIP(i);
 }

@@ -176,6 +176,10 @@ void _clearscreen(int which);
 void window_hp(int top, int left, int bottom, int right, GrColor colour);
 void _moveto(int x, int y);
 void _lineto(int x, int y);
+// A rule in the text colour through the middle of a screen row, from the
+// middle of its first cell to the middle of its last: it meets the sides of
+// a frame over the whole window.
+void affich_rule(int row);
 void _display_cursor(int row, int col);
 void _clean_cursor();
 

@@ -225,6 +225,13 @@ void _lineto(int x, int y)
     yold = y;
 }
 
+void affich_rule(int row)
+{
+    const int w = _gr_size_y, h = _gr_size_x;
+    _moveto(w / 2, row * h - h / 2);
+    _lineto(_nb_col * w - w / 2, row * h - h / 2);
+}
+
 void _display_cursor(int row, int col)
 {
     if (!cursor)

@@ -69,9 +69,7 @@ void affich_bandeau()
 void affich_choice_File(int cursor)
 {
     window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
-    const int w = _gr_size_y, h = _gr_size_x;
-    _moveto(w / 2, 6 * h - h / 2);
-    _lineto(_nb_col * w - w / 2, 6 * h - h / 2);
+    affich_rule(6);
     _setbgcolor(egacolors[0]);
     out_choice_File(2, 3, 7, "This program can eliminate the useless gaps (i.e. gaps shared by all the");
     out_choice_File(3, 3, 7, "species) from an *.ALI file and search for such putative sites");

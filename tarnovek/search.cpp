@@ -31,14 +31,6 @@ void choice_couleur(int value)
     _settextcolor(egacolors[classes[k].colour]);
 }
 
-// A rule through the middle of screen row r, across the whole window.
-static void affich_rule(int r)
-{
-    const int w = _gr_size_y, h = _gr_size_x;
-    _moveto(w / 2, r * h - h / 2);
-    _lineto(_nb_col * w - w / 2, r * h - h / 2);
-}
-
 static void affich_at(int row, int col, int colour, const char *text)
 {
     _settextcolor(egacolors[colour]);
