@@ -224,7 +224,7 @@ void rrename(const char *old_path, const char *new_path)
             if (n < 0)
                 copy_failed(old_path, new_path, errno);
         } else {
-            static std::vector<char> block(1 << 20);
+            static byte_block block(1 << 20);
             n = ::read(fd_in, block.data(), block.size());
             if (n < 0) {
                 if (errno == EINTR)

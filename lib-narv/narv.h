@@ -9,6 +9,7 @@
 #define NARV_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,19 @@ int compte_nb_file(const char *dir, const char *patterns);
 void read_name_file(const char *dir, const char *patterns, char **names, int *count);
 // The same names whole, sorted by byte order.
 std::vector<std::string> list_name_file(const char *dir, const char *patterns);
+
+// A buffer whose bytes are left as they are (not zero-filled): a large one
+// costs only the pages that are written, which matters to a run on a small
+// file, where every page touched is a good part of the time.
+struct byte_block {
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    byte_block() = default;
+    explicit byte_block(size_t n) : bytes(new char[n]), length(n) {}
+    char *data() { return bytes.get(); }
+    const char *data() const { return bytes.get(); }
+    size_t size() const { return length; }
+};
 
 // ---- replace.cpp: files replaced whole, never half-written under their name ----
 

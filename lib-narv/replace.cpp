@@ -349,7 +349,7 @@ static void backup_copy(const std::string &path, const std::string &bak, const s
         ::close(in);
         new_file_failed(f, errno);
     }
-    std::vector<char> block(1 << 20);
+    byte_block block(1 << 20);
     for (;;) {
         ssize_t n = ::read(in, block.data(), block.size());
         if (n < 0 && errno == EINTR)

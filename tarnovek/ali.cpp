@@ -119,7 +119,7 @@ void ali_open(ali_stream &f, const char *path)
 {
     f.file = ffopen(path, "r");
     f.path = path;
-    f.buf.resize(READ_BLOCK);
+    f.buf = byte_block(READ_BLOCK);
     f.pos = f.end = 0;
     f.at_eof = false;
 }
@@ -129,7 +129,7 @@ void ali_close(ali_stream &f)
     if (f.file)
         std::fclose(f.file);
     f.file = nullptr;
-    std::vector<char>().swap(f.buf);
+    f.buf = byte_block();
 }
 
 // Reads what the file gives into the buffer from its byte at; 0 at the end.

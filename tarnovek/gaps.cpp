@@ -157,7 +157,7 @@ static std::string with_extension(const std::string &path, const char *ext)
 // before the alignment is touched.
 struct tmp_writer {
     new_file &file;
-    std::vector<char> buf;
+    byte_block buf;
     size_t used;
     size_t mark;             // start of the bytes of buf not yet in parts
     std::vector<iovec> parts; // what the next write sends, in order
@@ -234,7 +234,7 @@ static void write_tmp(const std::string &ali, new_file &file)
 {
     ali_stream in;
     ali_open(in, ali.c_str());
-    tmp_writer w{file, std::vector<char>(WRITE_BLOCK), 0, 0, {}};
+    tmp_writer w{file, byte_block(WRITE_BLOCK), 0, 0, {}};
     const char *p;
     size_t n;
     bool eol;

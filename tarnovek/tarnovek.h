@@ -49,7 +49,7 @@ extern int ali_vector_level;
 struct ali_stream {
     FILE *file = nullptr;
     std::string path;
-    std::vector<char> buf;
+    narv::byte_block buf;
     size_t pos = 0, end = 0;
     bool at_eof = false;
     ali_stream() = default;
