@@ -124,6 +124,7 @@ struct new_file {
     std::string tmp;       // the temporary name while it exists
     std::string unchanged; // said after every failure (what has stayed as it was)
     int fd = -1;
+    bool synced = false; // flushed, and not written since
     new_file() = default;
     new_file(const new_file &) = delete;
     new_file &operator=(const new_file &) = delete;
@@ -141,10 +142,14 @@ void new_file_write(new_file &f, const char *p, size_t n);
 void new_file_abandon(new_file &f);
 // Flushes the text to disk; fatal on failure.
 void new_file_sync(new_file &f);
-// Flushes the text to disk and renames it over path; fatal on failure.
+// Flushes the text to disk (unless new_file_sync already did), renames it
+// over path and flushes the folder; fatal on failure.
 void new_file_commit(new_file &f);
 // Makes bak hold the current content of path in one step: a hard link renamed
-// over bak, or a flushed copy renamed so where links cannot be made.
+// over bak, or a flushed copy renamed so where links cannot be made. The new
+// name of a link is not flushed here: the caller flushes the folder (after
+// its own new file, whose flush commits the same journal on most file
+// systems, which makes the folder's flush cheap) before path is replaced.
 void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged);
 // The folder part of a path with its final "/", or "" for none.
 std::string folder_of(const std::string &path);

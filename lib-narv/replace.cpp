@@ -219,6 +219,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
     f.unchanged = unchanged;
     f.tmp.clear();
     f.fd = -1;
+    f.synced = false;
     mode_t mode = new_file_mode();
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
@@ -275,6 +276,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
 
 void new_file_write(new_file &f, const char *p, size_t n)
 {
+    f.synced = false;
     while (n > 0) {
         ssize_t done = ::write(f.fd, p, n);
         if (done < 0) {
@@ -313,11 +315,13 @@ void new_file_sync(new_file &f)
 {
     if (::fsync(f.fd) != 0)
         new_file_failed(f, errno);
+    f.synced = true;
 }
 
 void new_file_commit(new_file &f)
 {
-    new_file_sync(f);
+    if (!f.synced)
+        new_file_sync(f);
     int fd = f.fd;
     f.fd = -1;
     if (::close(fd) != 0)
@@ -403,7 +407,6 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
                       unchanged);
     }
     drop_pending(tmp);
-    sync_folder(bak);
 }
 
 } // namespace narv

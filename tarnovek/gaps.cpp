@@ -229,7 +229,7 @@ static void copy_line(ali_stream &in, tmp_writer &w, const char *p, size_t n, bo
 }
 
 // The file read again, its sequence lines replaced by the rows in memory,
-// without the removed columns, into the new file, flushed to disk.
+// without the removed columns, into the new file.
 static void write_tmp(const std::string &ali, new_file &file)
 {
     ali_stream in;
@@ -265,7 +265,6 @@ static void write_tmp(const std::string &ali, new_file &file)
         put(w, p, n);
     ali_close(in);
     flush(w);
-    new_file_sync(file);
 }
 
 // ---- one run at a time on one alignment ----
@@ -363,7 +362,13 @@ void write_file_ALI(int mode)
     new_file file;
     new_file_open(file, target, unchanged);
     write_tmp(ali, file);
+    // The backup's name is given before the new text is flushed and made
+    // durable after it: on a journaled file system the flush of the text
+    // commits the backup's link with it, and the folder's flush that follows
+    // finds little left to do. Either name holds a whole file at every moment.
     backup_file(target, bak, unchanged);
+    new_file_sync(file);
+    sync_folder(bak);
     file.unchanged = unchanged + " (and copied to " + bak + ")";
     new_file_commit(file);
     if (mode == 0)
