@@ -9,6 +9,8 @@
 #     much as the whole run of cp),
 #   - esl-reformat --mingap (Debian's infernal) on the same alignment in
 #     aligned FASTA,
+#   - tarnovek on the same alignment in a folder of 10,000 other files (a
+#     run must not list the folder),
 #   - cp copying the alignment,
 #   - kestrovane on the 17-species PhyML tree of examples/trees/insects.tre,
 #   - cp copying that tree,
@@ -57,6 +59,8 @@ awk 'BEGIN {
         printf ">Species_%d\n%s\n", i, s > "small.afa"
     }
 }'
+mkdir crowded
+(cd crowded && seq -f 'other%05g.ali' 1 10000 | xargs touch)
 cp "$root/examples/trees/insects.tre" "$root/examples/trees/insects.nbs" .
 export NARV=$out NARVEXE=$out
 
@@ -71,6 +75,7 @@ cat >commands.txt <<EOF
 tarnovek --version${tab}${tab}$root/build/bin/tarnovek --version
 tarnovek small.ali${tab}cp small.ali data.ali; rm -f data.bak${tab}$root/build/bin/tarnovek data.ali
 tarnovek again${tab}cp small.ali data.ali${tab}$root/build/bin/tarnovek data.ali
+tarnovek crowded folder${tab}cp small.ali crowded/data.ali; rm -f crowded/data.bak${tab}$root/build/bin/tarnovek crowded/data.ali
 esl-reformat --mingap${tab}${tab}$esl --mingap -o out.afa afa small.afa
 cp small.ali${tab}${tab}cp small.ali copy.ali
 kestrovane insects.tre${tab}${tab}$root/build/bin/kestrovane insects.tre

@@ -9,20 +9,19 @@
 // The temporary files of the process are removed when it ends, by a fatal
 // error or by an interrupting signal; each is locked while it lives, so that
 // one left by a killed run is known as such and removed by the next run that
-// writes the same name.
+// writes the same name. Their names are numbered, and a run takes the first
+// free number: the next run meets a file left over under the same name
+// without listing the folder, which may hold thousands of files.
 #include "narv.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace narv {
 
@@ -129,16 +128,12 @@ static std::string temp_prefix(const std::string &path)
     return folder_of(path) + "." + base + ".";
 }
 
-constexpr size_t TEMP_TAIL = 6; // characters that make a temporary name unique
+constexpr int TEMP_SLOTS = 100; // temporary names of one file (runs at the same time)
 
-static std::string temp_name(const std::string &path)
+// The temporary name number k of path: its hidden prefix, "~" and k.
+static std::string temp_name(const std::string &path, int k)
 {
-    static std::mt19937_64 gen(std::random_device{}() ^ (uint64_t(::getpid()) << 32));
-    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = temp_prefix(path);
-    for (size_t k = 0; k < TEMP_TAIL; k++)
-        name += chars[gen() % (sizeof chars - 1)];
-    return name;
+    return temp_prefix(path) + "~" + std::to_string(k);
 }
 
 static std::string display(const std::string &folder)
@@ -148,42 +143,53 @@ static std::string display(const std::string &folder)
 
 // ---- stale temporary files ----
 
-// Removes the temporary files of path that no living run holds: a run locks
-// its temporary file from its creation to its rename. A backup's temporary
-// name is a second name of the alignment: one that is the same file as
-// path or as also is left over by a run on this file (the caller holds it).
-static void remove_stale(const std::string &path, const std::string &also = std::string())
-{
-    struct stat own[2];
-    bool have[2] = {::stat(path.c_str(), &own[0]) == 0, !also.empty() && ::stat(also.c_str(), &own[1]) == 0};
-    std::string folder = folder_of(path);
-    std::string prefix = temp_prefix(path).substr(folder.size());
-    DIR *d = ::opendir(display(folder).c_str());
-    if (!d)
-        return;
-    std::vector<std::string> stale;
-    while (struct dirent *e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() == prefix.size() + TEMP_TAIL && name.compare(0, prefix.size(), prefix) == 0)
-            stale.push_back(folder + name);
+// The files a run on a file holds under a second name: the file itself and,
+// for a backup, the alignment whose link it is (the caller holds it).
+struct own_files {
+    struct stat st[2];
+    int n = 0;
+    own_files(const std::string &a, const std::string &b = std::string())
+    {
+        for (const std::string *p : {&a, &b})
+            if (!p->empty() && ::stat(p->c_str(), &st[n]) == 0)
+                n++;
     }
-    ::closedir(d);
-    for (const std::string &s : stale) {
-        int fd = ::open(s.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat a, b;
-        bool known = false;
-        if (::fstat(fd, &a) != 0) {
-            ::close(fd);
-            continue;
-        }
-        for (int k = 0; k < 2; k++)
-            known = known || (have[k] && a.st_dev == own[k].st_dev && a.st_ino == own[k].st_ino);
-        if (S_ISREG(a.st_mode) && (known || ::flock(fd, LOCK_EX | LOCK_NB) == 0) && ::lstat(s.c_str(), &b) == 0 &&
-            a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-            ::unlink(s.c_str());
-        ::close(fd);
+    bool has(const struct stat &a) const
+    {
+        for (int k = 0; k < n; k++)
+            if (a.st_dev == st[k].st_dev && a.st_ino == st[k].st_ino)
+                return true;
+        return false;
+    }
+};
+
+// Makes the temporary name free when what it holds is a regular file that no
+// living run holds (a run locks its temporary file from its creation to its
+// rename) or a second name of one of own. True when the name is free.
+static bool clear_stale(const std::string &name, const own_files &own)
+{
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat a, b;
+    bool cleared = false;
+    if (::fstat(fd, &a) == 0 && S_ISREG(a.st_mode) && (own.has(a) || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+        ::lstat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        cleared = ::unlink(name.c_str()) == 0 || errno == ENOENT;
+    ::close(fd);
+    return cleared;
+}
+
+// The numbers after the one taken, up to the first free one: files left there
+// by runs killed while others ran are removed as well.
+static void clear_after(const std::string &path, int taken, const own_files &own)
+{
+    struct stat st;
+    for (int k = taken + 1; k < TEMP_SLOTS; k++) {
+        std::string name = temp_name(path, k);
+        if (::lstat(name.c_str(), &st) != 0)
+            return;
+        clear_stale(name, own);
     }
 }
 
@@ -240,25 +246,35 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
             gid = st.st_gid;
         }
     }
-    remove_stale(path);
-    for (int tries = 0; tries < 100 && f.fd < 0; tries++) {
+    own_files own(path);
+    int k = 0;
+    for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
         signals_held held;
-        std::string tmp = temp_name(path);
+        std::string tmp = temp_name(path, k);
         // Private until the text is complete; the final bits come after.
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             int err = errno;
-            if (err == EEXIST)
-                continue;
-            erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
-                          ": no new file can be made in the folder " + display(folder_of(path)) + ")" +
-                          unchanged);
+            if (err != EEXIST)
+                erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
+                              ": no new file can be made in the folder " + display(folder_of(path)) + ")" +
+                              unchanged);
+            // Left by a killed run: the same number once more; held: the next.
+            if (!(again++ < 3 && clear_stale(tmp, own))) {
+                k++;
+                again = 0;
+            }
+            continue;
         }
         // Locked at once; a run that cleaned it up in between took the name away.
         struct stat a, b;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::lstat(tmp.c_str(), &b) != 0 ||
             a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
             ::close(fd);
+            if (++again > 3) {
+                k++;
+                again = 0;
+            }
             continue;
         }
         f.fd = fd;
@@ -268,6 +284,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
     if (f.fd < 0)
         erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(EEXIST) + ")" +
                       unchanged);
+    clear_after(path, k, own);
     if (uid != uid_t(-1) && (uid != ::geteuid() || gid != ::getegid()))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
     if (::fchmod(f.fd, mode) != 0)
@@ -375,7 +392,7 @@ static void backup_copy(const std::string &path, const std::string &bak, const s
 void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged)
 {
     setup_cleanup();
-    remove_stale(bak, path);
+    own_files own(bak, path);
     // Already the same file (a run stopped before the alignment's rename): a
     // rename between two names of one file would do nothing.
     struct stat a, b;
@@ -384,15 +401,24 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
         return;
     std::string tmp;
     int err = EEXIST;
+    int k = 0;
     {
         signals_held held;
-        for (int tries = 0; tries < 100 && err == EEXIST; tries++) {
-            tmp = temp_name(bak);
+        for (int again = 0; k < TEMP_SLOTS;) {
+            tmp = temp_name(bak, k);
             err = ::link(path.c_str(), tmp.c_str()) == 0 ? 0 : errno;
+            if (err != EEXIST)
+                break;
+            if (!(again++ < 3 && clear_stale(tmp, own))) {
+                k++;
+                again = 0;
+            }
         }
         if (err == 0)
             add_pending(tmp);
     }
+    if (err == 0)
+        clear_after(bak, k, own);
     if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV) {
         backup_copy(path, bak, unchanged);
         return;

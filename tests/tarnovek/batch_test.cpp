@@ -371,25 +371,31 @@ TEST(Batch, PermissionsAndLinks)
 }
 
 // Names the program once used for its temporary file are left alone, a
-// folder above all; a temporary file of a run that was killed is removed,
-// one that a living run holds is not.
+// folder above all. Temporary files of runs that were killed are removed
+// (the first numbers, and those after one that a living run holds), the
+// living run's file is not, nor another file's, nor one past a free number.
 TEST(Batch, OtherFilesAreLeftAlone)
 {
     Scratch s;
     s.put("data.ali", alignment);
     s.put("other.ali", alignment);
     testsupport::make_dirs(s.at("TARNOVEK.TMP"));
-    s.put(".data.ali.Stale1", "left by a killed run\n");
-    s.put(".data.ali.Alive1", "being written by a living run\n");
-    s.put(".other.ali.Stale2", "another file's\n");
-    int held = ::open(s.at(".data.ali.Alive1").c_str(), O_RDONLY | O_CLOEXEC);
+    testsupport::make_dirs(s.at(".data.ali.~1"));
+    s.put(".data.ali.~0", "left by a killed run\n");
+    s.put(".data.ali.~2", "being written by a living run\n");
+    s.put(".data.ali.~3", "left by a killed run\n");
+    s.put(".data.ali.~5", "past a free number\n");
+    s.put(".data.bak.~0", "left by a killed run\n");
+    s.put(".other.ali.~0", "another file's\n");
+    int held = ::open(s.at(".data.ali.~2").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     testsupport::RunResult r = s.run("data");
     ::close(held);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(s.get("data.ali"), rewritten);
-    EXPECT_EQ(s.files(), (Names{".data.ali.Alive1", ".other.ali.Stale2", "TARNOVEK.TMP", "data.ali", "data.bak",
-                                "other.ali", "tarnovek.out"}));
+    EXPECT_EQ(s.get("data.bak"), alignment);
+    EXPECT_EQ(s.files(), (Names{".data.ali.~1", ".data.ali.~2", ".data.ali.~5", ".other.ali.~0", "TARNOVEK.TMP",
+                                "data.ali", "data.bak", "other.ali", "tarnovek.out"}));
 }
 
 // A run on an alignment that another run holds waits for it, then works on
