@@ -8,7 +8,8 @@
 // COMMANDFILE: one command a line, "name<TAB>prepare<TAB>command". The prepare
 // text runs through /bin/sh before every run, untimed ("" for none); the
 // command's words (split at blanks, no shell) are started directly, with
-// standard output and error thrown away. A command that ends with a status
+// standard output and error thrown away; leading words NAME=value are set in
+// the environment of that command only. A command that ends with a status
 // other than 0 stops the measure.
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,16 +36,21 @@ struct Command {
 
 static int spawn_wait(const std::vector<std::string> &words)
 {
-    std::vector<char *> argv;
-    for (const std::string &w : words)
-        argv.push_back(const_cast<char *>(w.c_str()));
+    std::vector<char *> argv, env;
+    for (const std::string &w : words) {
+        bool setting = argv.empty() && w.find('=') != std::string::npos && w[0] != '=' && w[0] != '/';
+        (setting ? env : argv).push_back(const_cast<char *>(w.c_str()));
+    }
     argv.push_back(nullptr);
+    for (char **e = environ; *e; e++)
+        env.push_back(*e);
+    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
         return -1;

@@ -9,6 +9,9 @@
 #     much as the whole run of cp),
 #   - esl-reformat --mingap (Debian's infernal) on the same alignment in
 #     aligned FASTA,
+#   - the same run with its flushes to disk skipped (bench/noflush.c,
+#     preloaded): the program's own work apart from the disk's latency,
+#     which esl-reformat and cp do not wait for,
 #   - tarnovek on the same alignment in a folder of 10,000 other files (a
 #     run must not list the folder),
 #   - cp copying the alignment,
@@ -44,6 +47,7 @@ out=${WORK:-$root/bench/out/startup}
 rm -rf "$out"
 mkdir -p "$out"
 g++ -O2 -std=c++17 -o "$out/interleave" bench/interleave.cpp
+gcc -O2 -shared -fPIC -o "$out/noflush.so" bench/noflush.c
 cd "$out"
 
 # A protein alignment of 38 sequences by 420 columns, a few columns a gap in
@@ -75,6 +79,8 @@ cat >commands.txt <<EOF
 tarnovek --version${tab}${tab}$root/build/bin/tarnovek --version
 tarnovek small.ali${tab}cp small.ali data.ali; rm -f data.bak${tab}$root/build/bin/tarnovek data.ali
 tarnovek again${tab}cp small.ali data.ali${tab}$root/build/bin/tarnovek data.ali
+tarnovek, no flush${tab}cp small.ali data.ali; rm -f data.bak${tab}LD_PRELOAD=$out/noflush.so $root/build/bin/tarnovek data.ali
+kestrovane, no flush${tab}${tab}LD_PRELOAD=$out/noflush.so $root/build/bin/kestrovane insects.tre
 tarnovek crowded folder${tab}cp small.ali crowded/data.ali; rm -f crowded/data.bak${tab}$root/build/bin/tarnovek crowded/data.ali
 esl-reformat --mingap${tab}${tab}$esl --mingap -o out.afa afa small.afa
 cp small.ali${tab}${tab}cp small.ali copy.ali
@@ -92,3 +98,8 @@ echo
 printf 'tarnovek / esl-reformat  %.2f   (goal <= 1)\n' "$(echo "$t / $e" | bc -l)"
 printf 'tarnovek / cp            %.2f   (goal <= 1.5)\n' "$(echo "$t / $c1" | bc -l)"
 printf 'kestrovane / cp          %.2f   (goal <= 1.5)\n' "$(echo "$k / $c2" | bc -l)"
+tn=$(mean "tarnovek, no flush")
+echo
+echo "Without the flushes to disk (which neither esl-reformat nor cp waits for):"
+printf 'tarnovek / esl-reformat  %.2f\n' "$(echo "$tn / $e" | bc -l)"
+printf 'tarnovek / cp            %.2f\n' "$(echo "$tn / $c1" | bc -l)"
