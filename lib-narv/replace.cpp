@@ -193,6 +193,17 @@ static void clear_after(const std::string &path, int taken, const own_files &own
     }
 }
 
+// After the temporary name number k was found taken: the same number again
+// when it has just been made free (a few times at most, against runs that
+// take it in between), else the next number.
+static void next_slot(int &k, int &again, bool freed)
+{
+    if (freed && again++ < 3)
+        return;
+    k++;
+    again = 0;
+}
+
 // ---- new files ----
 
 void sync_folder(const std::string &path)
@@ -259,11 +270,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
                 erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
                               ": no new file can be made in the folder " + display(folder_of(path)) + ")" +
                               unchanged);
-            // Left by a killed run: the same number once more; held: the next.
-            if (!(again++ < 3 && clear_stale(tmp, own))) {
-                k++;
-                again = 0;
-            }
+            next_slot(k, again, clear_stale(tmp, own));
             continue;
         }
         // Locked at once; a run that cleaned it up in between took the name away.
@@ -271,10 +278,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::lstat(tmp.c_str(), &b) != 0 ||
             a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
             ::close(fd);
-            if (++again > 3) {
-                k++;
-                again = 0;
-            }
+            next_slot(k, again, true);
             continue;
         }
         f.fd = fd;
@@ -409,10 +413,7 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
             err = ::link(path.c_str(), tmp.c_str()) == 0 ? 0 : errno;
             if (err != EEXIST)
                 break;
-            if (!(again++ < 3 && clear_stale(tmp, own))) {
-                k++;
-                again = 0;
-            }
+            next_slot(k, again, clear_stale(tmp, own));
         }
         if (err == 0)
             add_pending(tmp);
