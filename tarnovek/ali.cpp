@@ -18,6 +18,15 @@
 #include <unistd.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__) && !defined(_Bool)
+#define _Bool bool // the header is written for C
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
 #endif
 
 using namespace narv;
@@ -366,13 +375,26 @@ __attribute__((target("avx2"))) static size_t upper_checked_avx2(const unsigned 
 }
 #endif
 
+int cpu_vector_level()
+{
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+    static const int level = CPU_FEATURE_ACTIVE(AVX2) ? 2 : CPU_FEATURE_ACTIVE(SSSE3) ? 1 : 0;
+    return level;
+#elif defined(__x86_64__)
+    static const int level = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+    return level;
+#else
+    return 0;
+#endif
+}
+
 // Copies the line to out in upper case up to its first byte that the
 // alphabet refuses, adding its gaps to count; returns that byte's index, n
 // when there is none.
 static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out, uint16_t *count)
 {
 #if defined(__x86_64__)
-    static const int best = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+    int best = cpu_vector_level();
     int level = ali_vector_level < 0 ? best : std::min(ali_vector_level, best);
     if (level == 2)
         return upper_checked_avx2(p, n, out, count);

@@ -30,16 +30,33 @@ constexpr size_t WRITE_BLOCK = 1 << 17;
 
 // Adds to c[col] 1 for each column of the row that holds one of the four
 // gap characters. Built for wide vectors too, used where the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-static void count_gaps(const unsigned char *row, uint16_t *c, int n, unsigned char g0, unsigned char g1,
-                       unsigned char g2, unsigned char g3)
+__attribute__((always_inline)) static inline void count_gaps_in(const unsigned char *row, uint16_t *c, int n,
+                                                                unsigned char g0, unsigned char g1,
+                                                                unsigned char g2, unsigned char g3)
 {
     for (int col = 0; col < n; col++) {
         unsigned char ch = row[col];
         c[col] = uint16_t(c[col] + ((ch == g0) | (ch == g1) | (ch == g2) | (ch == g3)));
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static void count_gaps_avx2(const unsigned char *row, uint16_t *c, int n,
+                                                            unsigned char g0, unsigned char g1, unsigned char g2,
+                                                            unsigned char g3)
+{
+    count_gaps_in(row, c, n, g0, g1, g2, g3);
+}
+#endif
+
+static void count_gaps(const unsigned char *row, uint16_t *c, int n, unsigned char g0, unsigned char g1,
+                       unsigned char g2, unsigned char g3)
+{
+#if defined(__x86_64__)
+    if (cpu_vector_level() == 2)
+        return count_gaps_avx2(row, c, n, g0, g1, g2, g3);
+#endif
+    count_gaps_in(row, c, n, g0, g1, g2, g3);
 }
 
 void gap_chars(unsigned char g[4])

@@ -43,6 +43,10 @@ extern std::string ligne;             // the line just read, or the message of a
 // Widest vector code the line checks may use: -1 the processor's best, 2
 // AVX2, 1 SSSE3, 0 plain bytes. Lowered by the tests to run every path.
 extern int ali_vector_level;
+// The processor's widest vectors that the programs use: 2 AVX2, 1 SSSE3, 0
+// none. Taken from what the C library found at start-up: asking the
+// processor again costs a good part of a small run in a virtual machine.
+int cpu_vector_level();
 
 // A file read through one large buffer, a line at a time; closed when the
 // stream goes, so that a reader stopped by an error leaves no file open.
