@@ -30,6 +30,12 @@ void progress_panel(const char *text)
     _outtext(text);
 }
 
+void progress_panel_off()
+{
+    _settextwindow(11, 30, 13, 50);
+    _clearscreen(1);
+}
+
 void result_panel(const std::string &text)
 {
     window_hp(10, 2, 14, 79, egacolors[3]);

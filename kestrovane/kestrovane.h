@@ -28,6 +28,8 @@ void avertir(const std::string &message);
 extern int nb_avert;
 // The yellow panel shown while a conversion works (window only).
 void progress_panel(const char *text);
+// Removes the progress panel (before a question drawn over part of it).
+void progress_panel_off();
 // The cyan result panel; waits for a key and clears it (window only).
 void result_panel(const std::string &text);
 

@@ -270,6 +270,9 @@ void analyse_file_single(int n)
         }
     std::string name = numbered(n - 1);
     if (drap_interact) {
+        // The name's panel stands over the lower part of the progress panel,
+        // whose top would stay drawn across the screen.
+        progress_panel_off();
         std::vector<char> field(name.size() + 512, '\0');
         std::memcpy(field.data(), name.c_str(), name.size());
         if (saisir_nom_fichier("Name of the output file (.arb):", field.data(), "arb", "", "w", 12) != 0)

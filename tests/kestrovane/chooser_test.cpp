@@ -338,7 +338,7 @@ TEST(Chooser, TreeFileWithSeveralTrees)
         f.put("parsimony.tre", tre);
         f.put("parsimony.nbs", nbs);
         f.put("z.tre", "");
-        Session s = f.run("Down Enter " + c.keys);
+        Session s = f.run("Down Enter " + c.keys, true);
         EXPECT_EQ(s.run.status, 3) << s.run.err;
         std::vector<std::string> made = files_ending(f.work(""), ".arb");
         ASSERT_EQ(made.size(), c.made.size());
@@ -351,6 +351,12 @@ TEST(Chooser, TreeFileWithSeveralTrees)
         if (c.keys.compare(0, 10, "Down Enter") == 0) {
             EXPECT_NE(s.dumps[4].row(11).find("Number of tree to analyze ="), std::string::npos);
         }
+        // The name's panel (rows 12 to 14): nothing left above it of the
+        // progress panel (rows 11 to 13), whose top ran through row 11.
+        for (size_t k = 0; k < s.dumps.size(); k++)
+            if (s.dumps[k].row(13).find("Name of the output file (.arb):") != std::string::npos) {
+                EXPECT_EQ(dialogs::image_pixel(s, int(k) + 1, 320, 11 * 14 - 7), 0) << "dump " << k + 1;
+            }
         bool shown = false;
         for (const Dump &d : s.dumps)
             shown = shown || (!c.shown.empty() && d.text[10].find(c.shown) != std::string::npos);
