@@ -145,21 +145,30 @@ static std::string display(const std::string &folder)
 
 // The files a run on a file holds under a second name: the file itself and,
 // for a backup, the alignment whose link it is (the caller holds it).
+static bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 struct own_files {
     struct stat st[2];
-    int n = 0;
-    own_files(const std::string &a, const std::string &b = std::string())
+    bool have[2] = {false, false};
+    own_files(const std::string &a, const std::string &b)
     {
-        for (const std::string *p : {&a, &b})
-            if (!p->empty() && ::stat(p->c_str(), &st[n]) == 0)
-                n++;
+        have[0] = ::stat(a.c_str(), &st[0]) == 0;
+        have[1] = ::stat(b.c_str(), &st[1]) == 0;
+    }
+    // The file itself, already looked at by the caller (or absent).
+    explicit own_files(const struct stat *a)
+    {
+        if (a) {
+            st[0] = *a;
+            have[0] = true;
+        }
     }
     bool has(const struct stat &a) const
     {
-        for (int k = 0; k < n; k++)
-            if (a.st_dev == st[k].st_dev && a.st_ino == st[k].st_ino)
-                return true;
-        return false;
+        return (have[0] && same_file(a, st[0])) || (have[1] && same_file(a, st[1]));
     }
 };
 
@@ -174,7 +183,7 @@ static bool clear_stale(const std::string &name, const own_files &own)
     struct stat a, b;
     bool cleared = false;
     if (::fstat(fd, &a) == 0 && S_ISREG(a.st_mode) && (own.has(a) || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
-        ::lstat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        ::lstat(name.c_str(), &b) == 0 && same_file(a, b))
         cleared = ::unlink(name.c_str()) == 0 || errno == ENOENT;
     ::close(fd);
     return cleared;
@@ -240,7 +249,8 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
     mode_t mode = new_file_mode();
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
-    struct stat st;
+    struct stat st, followed;
+    const struct stat *found = nullptr; // what the name leads to
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(EISDIR) + ")" +
@@ -255,9 +265,12 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
             mode = st.st_mode & 0777;
             uid = st.st_uid;
             gid = st.st_gid;
+            found = &st;
+        } else if (::stat(path.c_str(), &followed) == 0) {
+            found = &followed;
         }
     }
-    own_files own(path);
+    own_files own(found);
     int k = 0;
     for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
         signals_held held;
@@ -276,7 +289,7 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
         // Locked at once; a run that cleaned it up in between took the name away.
         struct stat a, b;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::lstat(tmp.c_str(), &b) != 0 ||
-            a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+            !same_file(a, b)) {
             ::close(fd);
             next_slot(k, again, true);
             continue;
@@ -399,9 +412,7 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
     own_files own(bak, path);
     // Already the same file (a run stopped before the alignment's rename): a
     // rename between two names of one file would do nothing.
-    struct stat a, b;
-    if (::stat(path.c_str(), &a) == 0 && ::stat(bak.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino)
+    if (own.have[0] && own.have[1] && same_file(own.st[0], own.st[1]))
         return;
     std::string tmp;
     int err = EEXIST;
