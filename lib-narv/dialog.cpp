@@ -29,11 +29,11 @@ static int centre_right(int left, int w)
     return right > _nb_col ? _nb_col : right;
 }
 
-static void out_at(int row, int col, int colour, const std::string &text)
+void out_at(int row, int col, int colour, const char *text)
 {
     _settextcolor(egacolors[colour]);
     _settextposition(row, col);
-    _outtext(text.c_str());
+    _outtext(text);
 }
 
 void affich_avert(const char *message, int row)

@@ -214,6 +214,13 @@ void save_config_qor();
 
 // ---- dialog.cpp: menus, messages and confirmations ----
 
+// Text at a row and column of the current text window, in one colour (a
+// number of the 16-colour palette).
+void out_at(int row, int col, int colour, const char *text);
+inline void out_at(int row, int col, int colour, const std::string &text)
+{
+    out_at(row, col, colour, text.c_str());
+}
 // Warning box at a screen row; waits for any key.
 void affich_avert(const char *message, int row);
 // Vertical menu; returns the chosen index or -1 for Escape.

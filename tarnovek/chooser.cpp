@@ -18,14 +18,6 @@ static file_grid grid_ALI;
 static const char exe_ALI[10][9] = {"VELM", "KORDA", "PLIN", "MIRLO", "QUAN",
                                     "FENWI", "SPARLIN", "RUDEL", "GRAVIK", "TESKA"};
 
-// Text at a row and column of the current text window, in one colour.
-static void out_choice_File(int row, int col, int colour, const std::string &text)
-{
-    _settextcolor(egacolors[colour]);
-    _settextposition(row, col);
-    _outtext(text.c_str());
-}
-
 // Sets up the grid on dir_SEQ, counts the files and reads page 0.
 void init_choice_File()
 {
@@ -71,15 +63,15 @@ void affich_choice_File(int cursor)
     window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
     affich_rule(6);
     _setbgcolor(egacolors[0]);
-    out_choice_File(2, 3, 7, "This program can eliminate the useless gaps (i.e. gaps shared by all the");
-    out_choice_File(3, 3, 7, "species) from an *.ALI file and search for such putative sites");
-    out_choice_File(4, 3, 7, "Name of the systematic frame:");
+    out_at(2, 3, 7, "This program can eliminate the useless gaps (i.e. gaps shared by all the");
+    out_at(3, 3, 7, "species) from an *.ALI file and search for such putative sites");
+    out_at(4, 3, 7, "Name of the systematic frame:");
     if (no_frame >= 0 && no_frame < nb_frame)
-        out_choice_File(4, 33, 10, file_frame[static_cast<size_t>(no_frame)]);
-    out_choice_File(5, 3, 7, "Name of file containing the groups:");
+        out_at(4, 33, 10, file_frame[static_cast<size_t>(no_frame)]);
+    out_at(5, 3, 7, "Name of file containing the groups:");
     // A long path keeps its end, the file's own name, inside the frame.
     const size_t room = static_cast<size_t>(_nb_col > 43 ? _nb_col - 40 : 3);
-    out_choice_File(5, 39, 10, file_NOM.size() <= room ? file_NOM : "..." + file_NOM.substr(file_NOM.size() - room + 3));
+    out_at(5, 39, 10, file_NOM.size() <= room ? file_NOM : "..." + file_NOM.substr(file_NOM.size() - room + 3));
     affich_bandeau();
     affich_all_case_choice_File(cursor);
 }

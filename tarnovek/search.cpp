@@ -31,28 +31,21 @@ void choice_couleur(int value)
     _settextcolor(egacolors[classes[k].colour]);
 }
 
-static void affich_at(int row, int col, int colour, const char *text)
-{
-    _settextcolor(egacolors[colour]);
-    _settextposition(row, col);
-    _outtext(text);
-}
-
 void affich_menu_possible()
 {
     window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
     _settextwindow(1, 1, _nb_line, _nb_col);
     _setbgcolor(egacolors[0]);
-    affich_at(2, 10, 7, "SPECIES HAVING A NUCLEOTIDE AT THAT SITE:");
+    out_at(2, 10, 7, "SPECIES HAVING A NUCLEOTIDE AT THAT SITE:");
     affich_rule(18);
     for (const couleur_class &c : classes)
-        affich_at(19, c.column, c.colour, c.legend);
-    affich_at(19, 64, 7, "SPECIES GROUPS");
+        out_at(19, c.column, c.colour, c.legend);
+    out_at(19, 64, 7, "SPECIES GROUPS");
     affich_rule(20);
     affich_rule(23);
-    affich_at(24, 17, 7, "position :      ");
-    affich_at(24, 33, 14, "|");
-    affich_at(24, 59, 7, "print:  yes  /  no ");
+    out_at(24, 17, 7, "position :      ");
+    out_at(24, 33, 14, "|");
+    out_at(24, 59, 7, "print:  yes  /  no ");
 }
 
 void color_case_choice_imp(int item, int highlighted)
