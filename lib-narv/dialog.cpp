@@ -169,13 +169,18 @@ int confirme_ecrase_file(const char *path, int row)
     int left = centre_left(w);
     window_hp(row, left, row + 4, centre_right(left, w), egacolors[12]);
     out_at(2, 3, 4, message);
-    out_at(4, 3, 11, "ENTER:Confirm     ESCAPE:Cancel");
+    bool yes = enter_or_escape(4, 3, "ENTER:Confirm     ESCAPE:Cancel");
+    _clearscreen(1);
+    return yes ? 0 : -1;
+}
+
+bool enter_or_escape(int row, int col, const char *bar)
+{
+    out_at(row, col, 11, bar);
     for (;;) {
         int key = GrKeyRead();
-        if (key == KEY_ENTER || key == KEY_ESC) {
-            _clearscreen(1);
-            return key == KEY_ENTER ? 0 : -1;
-        }
+        if (key == KEY_ENTER || key == KEY_ESC)
+            return key == KEY_ENTER;
     }
 }
 

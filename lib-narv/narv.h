@@ -221,6 +221,10 @@ inline void out_at(int row, int col, int colour, const std::string &text)
 {
     out_at(row, col, colour, text.c_str());
 }
+// The key bar of a confirmation at a row and column of the current text
+// window, in light cyan; then waits for Enter (true) or Escape (false), any
+// other key ignored.
+bool enter_or_escape(int row, int col, const char *bar);
 // Warning box at a screen row; waits for any key.
 void affich_avert(const char *message, int row);
 // Vertical menu; returns the chosen index or -1 for Escape.

@@ -492,20 +492,10 @@ static int affich_summary()
                        std::to_string(nb_nuc) + " characters";
     _settextposition(3, 1);
     _outtext(size.c_str());
-    _settextcolor(egacolors[11]);
-    _settextposition(5, 1);
-    _outtext("ENTER:Confirm     ESCAPE:Cancel");
-    for (;;) {
-        switch (GrKeyRead()) {
-        case KEY_ESC:
-            return -1;
-        case KEY_ENTER:
-            affich_panel(28, 52, "WORK IN PROGRESS");
-            return 0;
-        default:
-            break;
-        }
-    }
+    if (!enter_or_escape(5, 1, "ENTER:Confirm     ESCAPE:Cancel"))
+        return -1;
+    affich_panel(28, 52, "WORK IN PROGRESS");
+    return 0;
 }
 
 // A refused file: batch runs end here; the window shows a warning.

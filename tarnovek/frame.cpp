@@ -421,21 +421,11 @@ int confirme_choice_frame(int index)
     _outtext(("Version of " + version).substr(0, width).c_str());
     _settextposition(4, 3);
     _outtext(("There are " + std::to_string(commas + 1) + " terminal nodes").c_str());
-    _settextcolor(egacolors[11]);
-    _settextposition(6, 3);
-    _outtext("ENTER:Confirm   ESCAPE:Cancel");
-    for (;;) {
-        switch (GrKeyRead()) {
-        case KEY_ENTER:
-            _clearscreen(1);
-            no_frame = index;
-            read_frame();
-            return 0;
-        case KEY_ESC:
-            _clearscreen(1);
-            return -1;
-        default:
-            break;
-        }
-    }
+    bool yes = enter_or_escape(6, 3, "ENTER:Confirm   ESCAPE:Cancel");
+    _clearscreen(1);
+    if (!yes)
+        return -1;
+    no_frame = index;
+    read_frame();
+    return 0;
 }
