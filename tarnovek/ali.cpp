@@ -43,6 +43,11 @@ char caractere[30];
 int nb_char;
 std::string ligne;
 int ali_vector_level = -1;
+std::string path_ALI(int mode)
+{
+    return (mode == -1 ? std::string() : std::string(dir_SEQ)) + file_ALI;
+}
+
 struct stat stat_ALI;
 
 constexpr size_t READ_BLOCK = 1 << 18;
@@ -552,7 +557,7 @@ int read_File_ALI(int mode)
     block_size = block_ready = block_used = 0;
     if (mode == 0)
         affich_panel(30, 50, "NOW READING");
-    std::string path = mode == -1 ? std::string(file_ALI) : std::string(dir_SEQ) + file_ALI;
+    std::string path = path_ALI(mode);
     ali_stream f;
     ali_open(f, path.c_str());
     // The rows take at most the size of the file, and at most the format's

@@ -211,7 +211,7 @@ int imprimer(int s)
     char when[64];
     date(when);
     char line[256];
-    std::string out = "FILE " + std::string(dir_SEQ) + file_ALI + " - " + when + "\n\n";
+    std::string out = "FILE " + path_ALI(0) + " - " + when + "\n\n";
     std::snprintf(line, sizeof line, "Here is the list of %d species (%d groups) with no deletions at position %d\n",
                   nbspecnuc, nbgroupenuc, s + 1);
     out += line;

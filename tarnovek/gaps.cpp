@@ -291,11 +291,6 @@ static void write_tmp(const std::string &ali, new_file &file)
 static int lock_fd = -1;
 static std::string lock_path;
 
-static std::string path_ALI(int mode)
-{
-    return (mode == -1 ? std::string() : std::string(dir_SEQ)) + file_ALI;
-}
-
 static bool same_stat(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -27,6 +27,8 @@ constexpr int MAX_HEAD = 99;     // characters of a header text kept in memory
 
 // Tables written by ali.cpp, filled anew by every successful read.
 extern std::string file_ALI;          // current ALI file, its whole name (the chooser shows 19 characters)
+// The path of file_ALI: as given in batch mode (-1), in dir_SEQ otherwise.
+std::string path_ALI(int mode);
 extern char mol[MAX_HEAD + 1];        // first header line without its "#"
 extern char domaine[MAX_HEAD + 1];    // second header line without its "#"
 extern int nb_spec;                   // number of sequences, 1 to MAX_SPEC
