@@ -61,19 +61,18 @@ void read_page_grid(file_grid &g)
     if (all.empty())
         no_file_grid();
     size_t first = static_cast<size_t>(g.no_page) * static_cast<size_t>(g.max_file);
-    if (first > all.size())
-        first = all.size();
+    // A page emptied by deletions since the count still needs a name under
+    // the cursor: the first page instead.
+    if (first >= all.size()) {
+        g.no_page = 0;
+        first = 0;
+    }
     size_t last = first + static_cast<size_t>(g.max_file);
     if (last > all.size())
         last = all.size();
     g.filename.assign(std::make_move_iterator(all.begin() + static_cast<long>(first)),
                       std::make_move_iterator(all.begin() + static_cast<long>(last)));
     g.nb_affiche = static_cast<int>(g.filename.size());
-    // A page emptied by deletions since the count still needs a name under the cursor.
-    if (g.nb_affiche == 0) {
-        g.no_page = 0;
-        read_page_grid(g);
-    }
 }
 
 void color_case_grid(const file_grid &g, int i, bool on)
