@@ -115,14 +115,11 @@ void affich_bandeau_grid(const file_grid &g)
 
 void affich_time()
 {
-    static const char day[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char month[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     char text[32];
-    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d", day[t.tm_wday % 7], month[t.tm_mon % 12],
+    std::snprintf(text, sizeof text, "%.3s %.3s %2d %02d:%02d:%02d", Jour[t.tm_wday % 7], Mois[t.tm_mon % 12],
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     int x1 = x1_win, y1 = y1_win, x2 = x2_win, y2 = y2_win;
     _settextwindow(_nb_line - 1, _nb_col - 20, _nb_line - 1, _nb_col - 2);
