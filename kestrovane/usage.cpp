@@ -11,50 +11,34 @@
 
 using namespace narv;
 
-static void print_usage()
-{
-    const std::string help_where = help_file_where("KESTROVANE");
-    std::printf("Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
-                "       kestrovane        open the window: the .tre and .out files of this folder\n"
-                "       kestrovane -h | --help | --version\n"
-                "\n"
-                "kestrovane converts the outputs of PHYLIP, TREE-PUZZLE and PhyML for the suite,\n"
-                "replacing their 10-character identifiers by the full species names of the\n"
-                "species list beside the input (data.nbs or data.nbm for data.tre).\n"
-                "\n"
-                "The name decides the conversion: a name containing .tre is a tree file, whose\n"
-                "trees become data.arb (one tree) or data_0.arb, data_1.arb, ... (several);\n"
-                "a name containing .out is a listing of PHYLIP's consensus program, which\n"
-                "becomes the group file data.grp. Other names convert nothing. Arguments after\n"
-                "the first are ignored.\n"
-                "\n"
-                "Messages go to standard error. Exit status: 0 when everything converted\n"
-                "cleanly, 1 after a warning (no species list, no tree, an identifier not\n"
-                "found, ...), an error, or a name that converts nothing.\n"
-                "\n"
-                "Environment:\n"
-                "  NARVEXE     folder whose narvexe/ holds the help files and fonts (required)\n"
-                "  NARV        folder of the data: window settings in narv/data/ (required)\n"
-                "  DISPLAY     the X display of the window\n"
-                "  GRX_SCALE   zoom of the window, a whole number from 1 to 8 (default 1)\n"
-                "  GRX_DRIVER  sdl (the window, default) or memory (no window, for tests)\n"
-                "  GRX_FONTDIR folder of the console fonts (default /usr/share/consolefonts)\n"
-                "\n"
-                "Help file: %s\n"
-                "Manual: man kestrovane\n",
-                help_where.c_str());
-}
+// The usage up to its lines on the program's own variables; the library adds
+// the rest.
+static const char usage[] =
+    "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
+    "       kestrovane        open the window: the .tre and .out files of this folder\n"
+    "       kestrovane -h | --help | --version\n"
+    "\n"
+    "kestrovane converts the outputs of PHYLIP, TREE-PUZZLE and PhyML for the suite,\n"
+    "replacing their 10-character identifiers by the full species names of the\n"
+    "species list beside the input (data.nbs or data.nbm for data.tre).\n"
+    "\n"
+    "The name decides the conversion: a name containing .tre is a tree file, whose\n"
+    "trees become data.arb (one tree) or data_0.arb, data_1.arb, ... (several);\n"
+    "a name containing .out is a listing of PHYLIP's consensus program, which\n"
+    "becomes the group file data.grp. Other names convert nothing. Arguments after\n"
+    "the first are ignored.\n"
+    "\n"
+    "Messages go to standard error. Exit status: 0 when everything converted\n"
+    "cleanly, 1 after a warning (no species list, no tree, an identifier not\n"
+    "found, ...), an error, or a name that converts nothing.\n"
+    "\n"
+    "Environment:\n"
+    "  NARVEXE     folder whose narvexe/ holds the help files and fonts (required)\n"
+    "  NARV        folder of the data: window settings in narv/data/ (required)\n";
 
 void command_line(int argc, char **argv)
 {
-    switch (option_asked(argc, argv)) {
-    case 'h':
-        print_usage();
-        std::exit(0);
-    case 'v':
-        std::printf("kestrovane %s\n", version_of_banner(banner).c_str());
-        std::exit(0);
-    }
+    answer_help_or_version(argc, argv, "kestrovane", banner, usage);
     if (argc < 2)
         return;
     const char *name = argv[1];

@@ -6,6 +6,7 @@
 #include "narv.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
@@ -63,7 +64,7 @@ std::string installed_share_dir()
     return real;
 }
 
-int option_asked(int argc, char **argv)
+static int option_asked(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
@@ -74,7 +75,9 @@ int option_asked(int argc, char **argv)
     return 0;
 }
 
-std::string help_file_where(const char *name)
+// Where a program's help file is, for its usage: "$NARVEXE/narvexe/NAME.HLP",
+// with the installed folder named when the program runs from an install.
+static std::string help_file_where(const char *name)
 {
     std::string where = std::string("$NARVEXE/narvexe/") + name + ".HLP";
     std::string share = installed_share_dir();
@@ -95,6 +98,30 @@ std::string version_of_banner(const char *banner)
         return number;
     size_t credit = b.find("   ", d);
     return number + " (" + b.substr(d, credit == std::string::npos ? std::string::npos : credit - d) + ")";
+}
+
+void answer_help_or_version(int argc, char **argv, const char *program, const char *banner, const char *usage)
+{
+    switch (option_asked(argc, argv)) {
+    case 'h': {
+        std::string name = program;
+        for (char &c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::printf("%s"
+                    "  DISPLAY     the X display of the window\n"
+                    "  GRX_SCALE   zoom of the window, a whole number from 1 to 8 (default 1)\n"
+                    "  GRX_DRIVER  sdl (the window, default) or memory (no window, for tests)\n"
+                    "  GRX_FONTDIR folder of the console fonts (default /usr/share/consolefonts)\n"
+                    "\n"
+                    "Help file: %s\n"
+                    "Manual: man %s\n",
+                    usage, help_file_where(name.c_str()).c_str(), program);
+        std::exit(0);
+    }
+    case 'v':
+        std::printf("%s %s\n", program, version_of_banner(banner).c_str());
+        std::exit(0);
+    }
 }
 
 // A missing variable: the message on its line, then what to set.

@@ -57,12 +57,12 @@ std::string installed_share_dir();
 // "3.01 (20 October 2005)" from a banner "name    Version 3.01   20 October
 // 2005   (credit)": the version number and the date, for --version.
 std::string version_of_banner(const char *banner);
-// What the command line asks before anything else: 'h' for -h or --help,
-// 'v' for --version (anywhere among the arguments), 0 for neither.
-int option_asked(int argc, char **argv);
-// Where a program's help file is, for its usage: "$NARVEXE/narvexe/NAME.HLP",
-// with the installed folder named when the program runs from an install.
-std::string help_file_where(const char *name);
+// What the command line asks before anything else: for -h or --help (anywhere
+// among the arguments) prints usage (the program's own text, up to its lines
+// on NARVEXE and NARV), the window's variables, where the help file is and
+// the manual's name; for --version, "program 3.01 (date)". Both end the
+// program with status 0; otherwise it returns.
+void answer_help_or_version(int argc, char **argv, const char *program, const char *banner, const char *usage);
 // The text as a message may show it: control characters in caret notation
 // (a carriage return is ^M), so that input never drives the terminal.
 std::string shown_text(std::string_view text);

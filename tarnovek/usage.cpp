@@ -11,51 +11,35 @@
 
 using namespace narv;
 
-static void print_usage()
-{
-    const std::string help_where = help_file_where("TARNOVEK");
-    std::printf("Usage: tarnovek FILE     remove the columns that are a gap in every sequence\n"
-                "       tarnovek          open the window (shared-gap search)\n"
-                "       tarnovek -h | --help | --version\n"
-                "\n"
-                "tarnovek works on alignments of the ALI format (.ali).\n"
-                "\n"
-                "Batch mode, one FILE: its extension is made .ali (abc and abc.seq both read\n"
-                "abc.ali, relative to the current folder); the columns that are a gap (-, * or\n"
-                "blank) in every sequence are removed and the file rewritten, its previous\n"
-                "version kept with the extension .bak. Messages go to standard error; exit\n"
-                "status 0 on success, 1 after an error. An empty report file tarnovek.out is\n"
-                "left in the current folder. No window is opened.\n"
-                "\n"
-                "Interactive mode, no argument: a window lists the alignments of $NARV/seq/;\n"
-                "it removes the all-gap columns or walks through the putative shared gaps,\n"
-                "with species groups from a systematic frame. F1 shows the help.\n"
-                "\n"
-                "Environment:\n"
-                "  NARVEXE     folder whose narvexe/ holds the help files, fonts and frames\n"
-                "              (required)\n"
-                "  NARV        folder of the data: alignments in seq/, settings and species\n"
-                "              groups in narv/data/ (required)\n"
-                "  DISPLAY     the X display of the window\n"
-                "  GRX_SCALE   zoom of the window, a whole number from 1 to 8 (default 1)\n"
-                "  GRX_DRIVER  sdl (the window, default) or memory (no window, for tests)\n"
-                "  GRX_FONTDIR folder of the console fonts (default /usr/share/consolefonts)\n"
-                "\n"
-                "Help file: %s\n"
-                "Manual: man tarnovek\n",
-                help_where.c_str());
-}
+// The usage up to its lines on the program's own variables; the library adds
+// the rest.
+static const char usage[] =
+    "Usage: tarnovek FILE     remove the columns that are a gap in every sequence\n"
+    "       tarnovek          open the window (shared-gap search)\n"
+    "       tarnovek -h | --help | --version\n"
+    "\n"
+    "tarnovek works on alignments of the ALI format (.ali).\n"
+    "\n"
+    "Batch mode, one FILE: its extension is made .ali (abc and abc.seq both read\n"
+    "abc.ali, relative to the current folder); the columns that are a gap (-, * or\n"
+    "blank) in every sequence are removed and the file rewritten, its previous\n"
+    "version kept with the extension .bak. Messages go to standard error; exit\n"
+    "status 0 on success, 1 after an error. An empty report file tarnovek.out is\n"
+    "left in the current folder. No window is opened.\n"
+    "\n"
+    "Interactive mode, no argument: a window lists the alignments of $NARV/seq/;\n"
+    "it removes the all-gap columns or walks through the putative shared gaps,\n"
+    "with species groups from a systematic frame. F1 shows the help.\n"
+    "\n"
+    "Environment:\n"
+    "  NARVEXE     folder whose narvexe/ holds the help files, fonts and frames\n"
+    "              (required)\n"
+    "  NARV        folder of the data: alignments in seq/, settings and species\n"
+    "              groups in narv/data/ (required)\n";
 
 void command_line(int argc, char **argv)
 {
-    switch (option_asked(argc, argv)) {
-    case 'h':
-        print_usage();
-        std::exit(0);
-    case 'v':
-        std::printf("tarnovek %s\n", version_of_banner(banner).c_str());
-        std::exit(0);
-    }
+    answer_help_or_version(argc, argv, "tarnovek", banner, usage);
     if (argc > 2)
         std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "
                              "opening the window\n",
