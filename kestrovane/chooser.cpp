@@ -81,10 +81,7 @@ void affich_choice_file_PHYLIP(int i)
 static void convert_choice_file_PHYLIP()
 {
     file_PHYLIP = grid.filename[static_cast<size_t>(grid.ic)];
-    if (file_PHYLIP.find(".tre") != std::string::npos)
-        analyse_file_tre();
-    if (file_PHYLIP.find(".out") != std::string::npos)
-        analyse_file_out();
+    convert_file_PHYLIP();
 }
 
 void choice_file_PHYLIP()

@@ -13,6 +13,19 @@
 
 using namespace narv;
 
+bool converts(const std::string &name)
+{
+    return name.find(".tre") != std::string::npos || name.find(".out") != std::string::npos;
+}
+
+void convert_file_PHYLIP()
+{
+    if (file_PHYLIP.find(".tre") != std::string::npos)
+        analyse_file_tre();
+    if (file_PHYLIP.find(".out") != std::string::npos)
+        analyse_file_out();
+}
+
 // Position of the first full stop of the last path component, or npos.
 static size_t stem_stop(const std::string &name)
 {

@@ -35,6 +35,12 @@ void result_panel(const std::string &text);
 
 // ---- io.cpp: derived file names, line reading, whole-file writing ----
 
+// Whether a name is converted: one containing ".tre" as a tree file, one
+// containing ".out" as a consensus listing (both for a name with both).
+bool converts(const std::string &name);
+// Converts file_PHYLIP by what its name contains, the trees first.
+void convert_file_PHYLIP();
+
 // The input name cut just after the first full stop of its last path
 // component ("dir/data.tre" -> "dir/data."); the name and "." without one.
 std::string stem_with_stop(const std::string &name);

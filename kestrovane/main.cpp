@@ -18,9 +18,6 @@ int main(int argc, char **argv)
     // name with both texts goes through both conversions, trees first.
     drap_interact = 0;
     file_PHYLIP = argv[1];
-    if (file_PHYLIP.find(".tre") != std::string::npos)
-        analyse_file_tre();
-    if (file_PHYLIP.find(".out") != std::string::npos)
-        analyse_file_out();
+    convert_file_PHYLIP();
     return nb_avert > 0 ? 1 : 0;
 }

@@ -6,7 +6,6 @@
 #include "kestrovane.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace narv;
@@ -42,7 +41,7 @@ void command_line(int argc, char **argv)
     if (argc < 2)
         return;
     const char *name = argv[1];
-    if (!std::strstr(name, ".tre") && !std::strstr(name, ".out")) {
+    if (!converts(name)) {
         std::fprintf(stderr,
                      "kestrovane: %s: nothing to convert: a name containing .tre is converted as a tree "
                      "file, one containing .out as a consensus listing\n",
