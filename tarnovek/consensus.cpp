@@ -78,6 +78,19 @@ static void affich_number(int row, int col, int value)
     _outtext(text);
 }
 
+// One cell of a consensus row: the colour of its share, on blue in the site's
+// column.
+static void put_cons(int row, int col, char ch, int share, bool at_site)
+{
+    choice_couleur(share);
+    if (at_site)
+        _setbgcolor(egacolors[1]);
+    const char one[2] = {ch, '\0'};
+    _settextposition(row, col);
+    _outtext(one);
+    _setbgcolor(egacolors[0]);
+}
+
 void recherche_consensus(int s)
 {
     char text[32];
@@ -163,7 +176,6 @@ void recherche_consensus(int s)
     cons1[0] = cons2[0] = '\0';
     std::fill(pc_cons1, pc_cons1 + CONS_MAX + 2, 0);
     std::fill(pc_cons2, pc_cons2 + CONS_MAX + 2, 0);
-    char one[2] = {0, 0};
     for (int p = debut; p < fin; p++) {
         const int k = p - debut, c = p - s + 31;
         const uint16_t *t1 = tally[0] + k * CODE_SLOT, *t2 = tally[1] + k * CODE_SLOT;
@@ -175,26 +187,15 @@ void recherche_consensus(int s)
             int b = consensus_column(t1, residue_count, &pc_cons1[k]);
             cons1[k] = caractere[b];
             cons1[k + 1] = '\0';
-            choice_couleur(pc_cons1[k]);
-            if (p == s)
-                _setbgcolor(egacolors[1]);
-            one[0] = cons1[k];
-            _settextposition(1, c);
-            _outtext(one);
-            _setbgcolor(egacolors[0]);
+            put_cons(1, c, cons1[k], pc_cons1[k], p == s);
         }
         if (gap_count > 0) {
             int b = consensus_column(t2, gap_count, &pc_cons2[k]);
             cons2[k] = caractere[b];
             cons2[k + 1] = '\0';
-            choice_couleur(pc_cons2[k]);
-            if (p == s)
-                _setbgcolor(egacolors[1]);
             // On screen the gap side shows "-" where both sides agree on a residue.
-            one[0] = residue_count > 0 && cons2[k] == cons1[k] && cons2[k] != caractere[0] ? '-' : cons2[k];
-            _settextposition(2, c);
-            _outtext(one);
-            _setbgcolor(egacolors[0]);
+            put_cons(2, c, residue_count > 0 && cons2[k] == cons1[k] && cons2[k] != caractere[0] ? '-' : cons2[k],
+                     pc_cons2[k], p == s);
         }
     }
 }
