@@ -8,11 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <cstring>
-
 #include <regex>
 
 using namespace testsupport;
@@ -57,21 +53,6 @@ struct Folder {
                                     fsize_limit >= 0 ? "" : dialogs::next_dump_dir(dir.path), fsize_limit);
     }
 };
-
-// The files of a folder whose names end with ext, in byte order.
-std::vector<std::string> files_ending(const std::string &dir, const std::string &ext)
-{
-    std::vector<std::string> names;
-    DIR *d = ::opendir(dir.c_str());
-    while (struct dirent *e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
-            names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Converts name in batch mode in a folder of its own, with its species list
 // (if any); the files written there, by name.

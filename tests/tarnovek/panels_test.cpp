@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
-
 using dialogs::Dump;
 using dialogs::Rect;
 using dialogs::Session;
@@ -117,13 +114,5 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
     EXPECT_EQ(testsupport::read_file(dir2 / "seq/v4.1.bak"), alignment);
     EXPECT_TRUE(testsupport::exists(dir2 / "work/TARNOVEK.TMP/x"));
     // Nothing else in the alignment folder: no temporary file stays.
-    std::vector<std::string> names;
-    if (DIR *d = ::opendir((dir2 / "seq").c_str())) {
-        while (struct dirent *e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"v4.1.ali", "v4.1.bak"}));
+    EXPECT_EQ(testsupport::names_in(dir2 / "seq"), (std::vector<std::string>{"v4.1.ali", "v4.1.bak"}));
 }
