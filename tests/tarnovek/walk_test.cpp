@@ -1,11 +1,13 @@
 // The function menu, the search screen and its walk over the gap-rich sites,
 // the site consensus on screen and in the report, and the report-channel
-// menu, run through walk_driver and the memory driver.
+// menu, run through walk_driver and the memory driver; and the search screen
+// in a real window under a private X server, the same picture as in memory.
 #include "proc.h"
 #include "../dialogs/screen_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -85,6 +87,11 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 
 // Keys that confirm the summary of the alignment and choose the search in the menu.
 const std::string to_walk = "Enter Down Enter ";
+
+bool have(const char *tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 } // namespace
 
@@ -529,4 +536,53 @@ TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
     EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
     EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
     EXPECT_EQ(printed(s.report), std::vector<int>{3});
+}
+
+TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
+{
+    for (const char *tool : {"xvfb-run", "Xvfb", "xdotool", "xauth", "import", "/usr/bin/convert"})
+        if (!have(tool))
+            GTEST_SKIP() << tool << " is not installed";
+
+    testsupport::TempDir dir;
+    const std::vector<std::string> args = with(v4_groups, {"fonc"});
+
+    // The memory driver's picture before its fifth key read: the first site,
+    // yes highlighted.
+    WalkRun s = run_walk(dir, v4, args, to_walk + "Right", {{"GRX_DUMP_IMAGES", "1"}});
+    ASSERT_EQ(s.run.status, 3) << s.run.err;
+    testsupport::RunResult r = testsupport::run(
+        "/usr/bin/convert", {"/usr/bin/convert", s.dump_dir + "/0005.bmp", "-depth", "8", dir / "mem.ppm"}, {}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The same keys in the window (an x first, which the summary ignores,
+    // lets the focus settle); the picture is taken until it matches or
+    // five seconds have passed; Escape ends the walk, and one more key the driver.
+    std::string script = "cd work\n"
+                         "\"$DRIVER\" \"$@\" >../driver.out 2>../driver.err &\n"
+                         "pid=$!\n"
+                         "id=$(xdotool search --sync --name '^walk driver$' | head -n 1)\n"
+                         "xdotool windowfocus --sync \"$id\"\n"
+                         "xdotool key --delay 100 x Return Down Return Right\n"
+                         "for i in $(seq 50); do\n"
+                         "  import -window \"$id\" -depth 8 ../shot.ppm\n"
+                         "  cmp -s ../shot.ppm ../mem.ppm && break\n"
+                         "  sleep 0.1\n"
+                         "done\n"
+                         "xdotool key --delay 100 Escape Escape\n"
+                         "wait $pid\n"
+                         "echo \"status $?\"\n";
+    std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
+    env["GRX_DRIVER"] = "sdl";
+    env["DRIVER"] = testsupport::bin("walk_driver");
+    std::vector<std::string> xargs = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp",
+                                      "/bin/sh", "-c", script, "sh", "v4.ali"};
+    xargs.insert(xargs.end(), args.begin(), args.end());
+    r = testsupport::run("/usr/bin/xvfb-run", xargs, env, dir.path, "", 90);
+    EXPECT_EQ(r.out, "status 0\n") << r.err << testsupport::read_file(dir / "driver.err");
+    EXPECT_EQ(testsupport::read_file(dir / "driver.err"), "read 0\nstat 0 3\nreturned\n");
+    const std::string drawn = testsupport::read_file(dir / "mem.ppm");
+    EXPECT_EQ(drawn.substr(0, 15), "P6\n640 476\n255\n");
+    EXPECT_TRUE(testsupport::read_file(dir / "shot.ppm") == drawn)
+        << "the window's picture differs from the memory driver's";
 }
