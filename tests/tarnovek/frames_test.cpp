@@ -304,24 +304,22 @@ TEST(Frames, ReferenceFileRestored)
 
 namespace {
 
-// n frames f00, f01, ... on a screen of rows lines, the first one current.
-void many_frames(testsupport::TempDir &dir, int n, int rows)
-{
-    for (int i = 0; i < n; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%02d", i);
-        write_frame(dir, name, "(A:1,B:1)R:0;");
-    }
-    testsupport::write_file(dir / "narv/data/g.nom", "");
-    testsupport::write_file(dir / "narv/data/korda.ref", "f00\n" + (dir / "narv/data/g.nom") + "\n\n");
-    testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n" + std::to_string(rows) + "\n80\n");
-}
-
+// The name of frame i among many: f00, f01 ...
 std::string frame_name(int i)
 {
     char name[16];
     std::snprintf(name, sizeof name, "f%02d", i);
     return name;
+}
+
+// n frames f00, f01, ... on a screen of rows lines, the first one current.
+void many_frames(testsupport::TempDir &dir, int n, int rows)
+{
+    for (int i = 0; i < n; i++)
+        write_frame(dir, frame_name(i), "(A:1,B:1)R:0;");
+    testsupport::write_file(dir / "narv/data/g.nom", "");
+    testsupport::write_file(dir / "narv/data/korda.ref", "f00\n" + (dir / "narv/data/g.nom") + "\n\n");
+    testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n" + std::to_string(rows) + "\n80\n");
 }
 
 } // namespace
