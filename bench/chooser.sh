@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 count=${1:-10000}
-[ -x build/bin/dialog_driver ] || { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null; cmake --build build --target dialog_driver -j "$(nproc)" >/dev/null; }
-driver=$(find build -name dialog_driver -type f -perm -u+x | head -1)
+driver=build/tests/bin/dialog_driver
+[ -x "$driver" ] || { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null; cmake --build build --target dialog_driver -j "$(nproc)" >/dev/null; }
 
 work=$root/bench/out/chooser-$count
 rm -rf "$work"

@@ -25,6 +25,6 @@ for n in "${counts[@]}"; do
     rm -rf "$dir"
     mkdir -p "$dir/narvexe" "$dir/narv/data" "$dir/seq"
     "$out/gen_groups" "$n" "$dir"
-    (cd "$dir" && NARV=$dir NARVEXE=$dir "$root/build/bin/groups_bench" groups.ali 20 2>/dev/null)
+    (cd "$dir" && NARV=$dir NARVEXE=$dir "$root/build/tests/bin/groups_bench" groups.ali 20 2>/dev/null)
 done
 echo "goal: linear (ten times the sequences, about ten times the assignment), far below the scan"

@@ -29,15 +29,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-1000}
 
-need=()
-dpkg-query -W -f='${Status}' infernal 2>/dev/null | grep -q 'install ok installed' || need+=(infernal)
-command -v bc >/dev/null || need+=(bc)
-if [ ${#need[@]} -gt 0 ]; then
-    SUDO=
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
+scripts/deps infernal bc
 esl=$(command -v esl-reformat || true)
 [ -n "$esl" ] || esl=$(dpkg -L infernal | grep '/esl-reformat$' | head -n 1)
 

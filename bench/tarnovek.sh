@@ -19,23 +19,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-3}
 
-# What the measure needs: GNU time, esl-reformat, a compiler and cmake.
-need=()
-[ -x /usr/bin/time ] || need+=(time)
-dpkg-query -W -f='${Status}' infernal 2>/dev/null | grep -q 'install ok installed' || need+=(infernal)
-command -v g++ >/dev/null || need+=(g++)
-command -v cmake >/dev/null || need+=(cmake)
-command -v bc >/dev/null || need+=(bc)
-if [ ${#need[@]} -gt 0 ]; then
-    SUDO=
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
+# What the measure needs besides the build's packages: GNU time, esl-reformat and bc.
+scripts/deps infernal bc time
 esl=$(command -v esl-reformat || true)
 [ -n "$esl" ] || esl=$(dpkg -L infernal | grep '/esl-reformat$' | head -n 1)
 
-scripts/deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j 2 --target tarnovek >/dev/null
 tarnovek=$root/build/bin/tarnovek

@@ -25,5 +25,5 @@ fi
 cd "$dir"
 keys=$(printf 'Enter %.0s' $(seq "$steps"))
 printf '%s Esc\n' "$keys" >keys.txt
-NARV=$dir NARVEXE=$dir GRX_DRIVER=memory GRX_KEYS=@keys.txt "$root/build/bin/walk_bench" data.ali "$steps"
+NARV=$dir NARVEXE=$dir GRX_DRIVER=memory GRX_KEYS=@keys.txt "$root/build/tests/bin/walk_bench" data.ali "$steps"
 rm -f walk_bench.out

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -18,19 +17,6 @@ using namespace testsupport;
 namespace {
 
 const std::string UNSET = "\x01unset";
-
-// The names in a folder, but . and ..
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = ::opendir(dir.c_str())) {
-        while (struct dirent *e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
 
 std::string first_line(const std::string &text)
 {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -160,43 +159,40 @@ std::vector<Dump> load_dumps(const std::string &dir)
     }
 }
 
-Tree::Tree() : env(testsupport::make_narv_tree(dir.path))
+Tree::Tree() : env(testsupport::make_narv_tree(dir.path)) {}
+
+Session run_screens(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                    const std::string &cwd, const std::string &keys, const std::string &dump_dir, long fsize_limit)
 {
-    env["GRX_DRIVER"] = "memory";
+    std::map<std::string, std::string> e = env;
+    e["GRX_DRIVER"] = "memory";
+    e["GRX_KEYS"] = keys;
+    if (dump_dir.empty()) {
+        e["GRX_DUMP"] = "\x01unset";
+    } else {
+        testsupport::make_dirs(dump_dir);
+        e["GRX_DUMP"] = dump_dir;
+    }
+    Session s;
+    s.run = testsupport::run(argv[0], argv, e, cwd, "", 60, fsize_limit);
+    s.dump_dir = dump_dir;
+    if (!dump_dir.empty())
+        s.dumps = load_dumps(dump_dir);
+    return s;
+}
+
+std::string next_dump_dir(const std::string &dir)
+{
+    static int runs = 0;
+    return dir + "/dumps" + std::to_string(++runs);
 }
 
 Session Tree::run(const std::vector<std::string> &args, const std::string &keys, bool with_dumps, long fsize_limit)
 {
-    static int runs = 0;
-    std::string dumps = dir / ("dumps" + std::to_string(++runs));
-    std::map<std::string, std::string> e = env;
-    e["GRX_KEYS"] = keys;
-    if (with_dumps) {
-        testsupport::make_dirs(dumps);
-        e["GRX_DUMP"] = dumps;
-    } else {
-        e["GRX_DUMP"] = "\x01unset";
-    }
     std::vector<std::string> argv{testsupport::bin("dialog_driver")};
     argv.insert(argv.end(), args.begin(), args.end());
-    Session s;
-    s.run = testsupport::run(argv[0], argv, e, dir.path, "", 60, fsize_limit);
-    s.dump_dir = dumps;
-    if (!with_dumps)
-        return s;
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dumps.c_str())) {
-        while (struct dirent *entry = readdir(d)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names)
-        s.dumps.push_back(load_dump(dumps + "/" + name));
-    if (s.dumps.empty())
+    Session s = run_screens(argv, env, dir.path, keys, with_dumps ? next_dump_dir(dir.path) : "", fsize_limit);
+    if (with_dumps && s.dumps.empty())
         throw std::runtime_error("no dump written; stderr: " + s.run.err);
     return s;
 }

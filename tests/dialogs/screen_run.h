@@ -1,5 +1,5 @@
-// screen_run.h: running dialog_driver through the memory driver and reading
-// its screen dumps, for the dialog tests.
+// screen_run.h: running a program (dialog_driver, a test driver or one of the
+// programs) through the memory driver and reading its screen dumps.
 #ifndef TESTS_DIALOGS_SCREEN_RUN_H
 #define TESTS_DIALOGS_SCREEN_RUN_H
 
@@ -52,6 +52,16 @@ struct Session {
     // True when some dump shows text on some row.
     bool shows(const std::string &text) const;
 };
+
+// Runs argv (argv[0] the program's path) in folder cwd through the memory
+// driver, with env and the key tokens of keys; fsize_limit as in
+// testsupport::run. Its dumps go into dump_dir (made here) and are read back;
+// with an empty dump_dir none are written.
+Session run_screens(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                    const std::string &cwd, const std::string &keys, const std::string &dump_dir,
+                    long fsize_limit = -1);
+// A folder under dir for the dumps of one more run: dumps1, dumps2 ...
+std::string next_dump_dir(const std::string &dir);
 
 // Palette index of pixel (x, y) of the image of dump n (from 1), written
 // when GRX_DUMP_IMAGES is set; -1 when there is no such image or pixel.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,21 +20,6 @@ namespace {
 std::string fixture(const std::string &name)
 {
     return read_file(source("tests/kestrovane/fixtures/" + name));
-}
-
-// The files of a folder whose names end with ext.
-std::vector<std::string> files_ending(const std::string &dir, const std::string &ext)
-{
-    std::vector<std::string> names;
-    DIR *d = ::opendir(dir.c_str());
-    while (struct dirent *e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
-            names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 RunResult kestrovane(const TempDir &dir, const std::vector<std::string> &args, long fsize_limit = -1)

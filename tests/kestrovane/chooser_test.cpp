@@ -8,11 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <cstring>
-
 #include <regex>
 
 using namespace testsupport;
@@ -44,44 +40,19 @@ struct Folder {
         make_dirs(dir / "work");
         write_file(dir / "narv/data/qor.sys", "0\n14\n8\n30\n80\n");
         write_file(dir / "narvexe/KESTROVANE.HLP", read_file(source("examples/narvexe/KESTROVANE.HLP")));
-        env["GRX_DRIVER"] = "memory";
     }
     void put(const std::string &name, const std::string &content) { write_file(dir / ("work/" + name), content); }
     std::string work(const std::string &name) const { return dir / ("work/" + name); }
     Session run(const std::string &keys, bool images = false, long fsize_limit = -1)
     {
-        static int runs = 0;
-        Session s;
-        s.dump_dir = dir / ("dumps" + std::to_string(++runs));
-        make_dirs(s.dump_dir);
         std::map<std::string, std::string> e = env;
-        e["GRX_KEYS"] = keys;
-        e["GRX_DUMP"] = s.dump_dir;
         if (images)
             e["GRX_DUMP_IMAGES"] = "1";
-        if (fsize_limit >= 0) // the dumps would reach the limit first
-            e["GRX_DUMP"] = "\x01unset";
-        const std::string prog = bin("kestrovane");
-        s.run = testsupport::run(prog, {prog}, e, dir / "work", "", 60, fsize_limit);
-        s.dumps = dialogs::load_dumps(s.dump_dir);
-        return s;
+        // Under a size limit the dumps would reach the limit first.
+        return dialogs::run_screens({bin("kestrovane")}, e, dir / "work", keys,
+                                    fsize_limit >= 0 ? "" : dialogs::next_dump_dir(dir.path), fsize_limit);
     }
 };
-
-// The files of a folder whose names end with ext, in byte order.
-std::vector<std::string> files_ending(const std::string &dir, const std::string &ext)
-{
-    std::vector<std::string> names;
-    DIR *d = ::opendir(dir.c_str());
-    while (struct dirent *e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
-            names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Converts name in batch mode in a folder of its own, with its species list
 // (if any); the files written there, by name.

@@ -158,35 +158,22 @@ int close(int fd)
     return real_close(fd);
 }
 
-static int open_common(const char *path, int flags, mode_t mode, int (*real)(const char *, int, ...))
-{
-    if ((flags & O_CREAT) && should_fail(OP_OPEN))
-        return -1;
-    return real(path, flags, mode);
-}
-
-int open(const char *path, int flags, ...)
-{
-    REAL(open);
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = (mode_t)va_arg(ap, int);
-        va_end(ap);
+/* open and open64 alike: a creation may fail; the mode is there only with O_CREAT. */
+#define OPEN_WRAPPER(name)                                                                                           \
+    int name(const char *path, int flags, ...)                                                                       \
+    {                                                                                                                \
+        REAL(name);                                                                                                  \
+        mode_t mode = 0;                                                                                             \
+        if (flags & O_CREAT) {                                                                                       \
+            va_list ap;                                                                                              \
+            va_start(ap, flags);                                                                                     \
+            mode = (mode_t)va_arg(ap, int);                                                                          \
+            va_end(ap);                                                                                              \
+        }                                                                                                            \
+        if ((flags & O_CREAT) && should_fail(OP_OPEN))                                                               \
+            return -1;                                                                                               \
+        return real_##name(path, flags, mode);                                                                       \
     }
-    return open_common(path, flags, mode, real_open);
-}
 
-int open64(const char *path, int flags, ...)
-{
-    REAL(open64);
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = (mode_t)va_arg(ap, int);
-        va_end(ap);
-    }
-    return open_common(path, flags, mode, real_open64);
-}
+OPEN_WRAPPER(open)
+OPEN_WRAPPER(open64)

@@ -1,10 +1,12 @@
 // proc.cpp: see proc.h.
 #include "proc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -204,6 +206,33 @@ void make_dirs(const std::string &path)
         if (i < path.size())
             cur += path[i];
     }
+}
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (struct dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> files_ending(const std::string &dir, const std::string &ext)
+{
+    std::vector<std::string> names;
+    DIR *d = ::opendir(dir.c_str());
+    while (struct dirent *e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+            names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::map<std::string, std::string> make_narv_tree(const std::string &dir)

@@ -44,6 +44,12 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 bool exists(const std::string &path);
 void make_dirs(const std::string &path);
+// The names in a folder but . and .. (hidden ones too), sorted; none when it
+// cannot be read.
+std::vector<std::string> names_in(const std::string &dir);
+// The names in a folder that end with ext, sorted; with an empty ext every
+// name, . and .. included.
+std::vector<std::string> files_ending(const std::string &dir, const std::string &ext);
 
 // A data tree for NARV and NARVEXE in dir: narvexe/, narv/data/, seq/.
 // Returns the environment that points both variables at it.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -37,19 +36,8 @@ struct Scratch {
         return testsupport::run(testsupport::bin("tarnovek"), {testsupport::bin("tarnovek"), arg}, env, work, "", 60,
                                 fsize_limit);
     }
-    // The names in the working folder, sorted.
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        if (DIR *d = ::opendir(work.c_str())) {
-            while (struct dirent *e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name); // hidden ones too: no temporary file may stay
-            ::closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    // The names in the working folder, sorted; hidden ones too: no temporary file may stay.
+    std::vector<std::string> files() const { return testsupport::names_in(work); }
 };
 
 using Names = std::vector<std::string>;

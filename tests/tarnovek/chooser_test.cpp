@@ -7,23 +7,9 @@
 #include <gtest/gtest.h>
 
 using dialogs::Dump;
+using dialogs::Session;
 
 namespace {
-
-struct ChooserRun {
-    testsupport::RunResult res;
-    std::vector<Dump> dumps; // one per key read
-    std::string report;      // tarnovek.out afterwards
-    const Dump &last() const { return dumps.back(); }
-    bool shows(const std::string &text) const
-    {
-        for (const Dump &d : dumps)
-            for (const std::string &row : d.text)
-                if (row.find(text) != std::string::npos)
-                    return true;
-        return false;
-    }
-};
 
 // A tree ready for the window (frame "t", species-group file "t.nom",
 // seq/a.ali) in which tarnovek runs with the given keys.
@@ -35,24 +21,13 @@ struct ChooserTree {
     {
         testsupport::write_file(dir / ("seq/" + name), content);
     }
-    ChooserRun run(const std::string &keys, bool images = false)
+    Session run(const std::string &keys, bool images = false) const
     {
-        static int runs = 0;
-        const std::string dumps = dir / ("dumps" + std::to_string(++runs));
-        testsupport::make_dirs(dumps);
         std::map<std::string, std::string> e = env;
-        e["GRX_DRIVER"] = "memory";
-        e["GRX_KEYS"] = keys;
-        e["GRX_DUMP"] = dumps;
         if (images)
             e["GRX_DUMP_IMAGES"] = "1";
-        const std::string prog = testsupport::bin("tarnovek");
-        ChooserRun r;
-        r.res = testsupport::run(prog, {prog}, e, dir / "work");
-        r.dumps = dialogs::load_dumps(dumps);
-        if (testsupport::exists(dir / "work/tarnovek.out"))
-            r.report = testsupport::read_file(dir / "work/tarnovek.out");
-        return r;
+        return dialogs::run_screens({testsupport::bin("tarnovek")}, e, dir / "work", keys,
+                                    dialogs::next_dump_dir(dir.path));
     }
 };
 
@@ -63,8 +38,8 @@ const char two_species[] = "#DNA\n#test\n>A\nACGT-\n>B\nAC-T-\n";
 TEST(Chooser, ScreenTexts)
 {
     ChooserTree tree;
-    ChooserRun r = tree.run("", true);
-    ASSERT_FALSE(r.dumps.empty()) << r.res.err;
+    Session r = tree.run("", true);
+    ASSERT_FALSE(r.dumps.empty()) << r.run.err;
     const Dump &d = r.dumps[0];
     EXPECT_EQ(d.at(2, 3, 72), "This program can eliminate the useless gaps (i.e. gaps shared by all the");
     EXPECT_EQ(d.at(3, 3, 62), "species) from an *.ALI file and search for such putative sites");
@@ -81,11 +56,9 @@ TEST(Chooser, ScreenTexts)
     EXPECT_EQ(d.fg_at(7, 3, 5), "eeeee");
     EXPECT_EQ(d.at(33, 3, 47), "F1:Help F2:Other F3:Frame F4:Groups ESCAPE:Exit");
     // The rule through the middle of row 6 meets both sides of the frame.
-    dialogs::Session s;
-    s.dump_dir = tree.dir / "dumps1";
     for (int x : {4, 320, 636})
-        EXPECT_EQ(dialogs::image_pixel(s, 1, x, 6 * 14 - 7), 7) << "x " << x;
-    EXPECT_EQ(dialogs::image_pixel(s, 1, 320, 6 * 14 - 3), 0);
+        EXPECT_EQ(dialogs::image_pixel(r, 1, x, 6 * 14 - 7), 7) << "x " << x;
+    EXPECT_EQ(dialogs::image_pixel(r, 1, 320, 6 * 14 - 3), 0);
 }
 
 TEST(Chooser, EnterReadsTheWholeNameAndComesBack)
@@ -96,8 +69,8 @@ TEST(Chooser, EnterReadsTheWholeNameAndComesBack)
     tree.seq("b_broken.ali", "#DNA\n#test\n>A\nAC!T\n");
     // Open the long name, confirm, leave the function menu with Escape; then
     // try the refused file; then leave the program.
-    ChooserRun r = tree.run("Enter Enter Esc Down Enter Enter Esc Left Enter");
-    EXPECT_EQ(r.res.status, 0) << r.res.err;
+    Session r = tree.run("Enter Enter Esc Down Enter Enter Esc Left Enter");
+    EXPECT_EQ(r.run.status, 0) << r.run.err;
     EXPECT_TRUE(r.shows("There are 2 sequences containing 5 characters"));
     EXPECT_TRUE(r.shows("Searching for putative shared gaps"));
     // The chooser comes back with the same name highlighted, and again after the refusal.
@@ -126,8 +99,8 @@ TEST(Chooser, FunctionKeys)
         SCOPED_TRACE(c.keys);
         ChooserTree tree;
         testsupport::write_file(tree.dir / "narvexe/TARNOVEK.HLP", "The first line of help\n");
-        ChooserRun r = tree.run(std::string(c.keys) + " Esc Left Enter");
-        EXPECT_EQ(r.res.status, 0) << r.res.err;
+        Session r = tree.run(std::string(c.keys) + " Esc Left Enter");
+        EXPECT_EQ(r.run.status, 0) << r.run.err;
         EXPECT_TRUE(r.shows(c.shown));
         // Every function key gives the chooser back whole before the exit question.
         const Dump &before_exit = r.dumps[r.dumps.size() - 3];
@@ -147,9 +120,9 @@ TEST(Chooser, NewWindowSizeRecomputesTheGrid)
     }
     // The cursor on the page's last name (77, a.ali being first), then 20
     // rows: 12 grid rows, 36 names a page, the cursor on the new page's last.
-    ChooserRun r = tree.run("Up S-F10 Enter BS BS \"20\" Enter Down Down Down Down Enter Enter");
+    Session r = tree.run("Up S-F10 Enter BS BS \"20\" Enter Down Down Down Down Enter Enter");
     const Dump &d = r.last();
-    ASSERT_EQ(d.rows, 20) << r.res.err;
+    ASSERT_EQ(d.rows, 20) << r.run.err;
     EXPECT_EQ(d.at(19, 3, 52), "F1:Help  F2:Other               F8:Next  ESCAPE:Exit");
     EXPECT_EQ(d.at(7, 45, 3), "f23");   // third column, first row: name 24
     EXPECT_EQ(d.at(18, 45, 3), "f34");  // the grid ends on row 18
@@ -162,7 +135,7 @@ TEST(Chooser, NoAlignmentEndsTheProgram)
     ChooserTree tree;
     ::unlink((tree.dir / "seq/a.ali").c_str());
     tree.seq("upper.ALI", two_species);
-    ChooserRun r = tree.run("Enter");
-    EXPECT_EQ(r.res.status, 1);
+    Session r = tree.run("Enter");
+    EXPECT_EQ(r.run.status, 1);
     EXPECT_TRUE(r.shows("There is no file for this program"));
 }

@@ -12,43 +12,23 @@
 
 using dialogs::Dump;
 using dialogs::Rect;
+using dialogs::Session;
 
 namespace {
 
-// A scratch folder holding a data tree (narvexe/, narv/data/, seq/).
+// A scratch folder holding a data tree (narvexe/, narv/data/, seq/), and
+// the environment that points at it.
 struct Scratch : testsupport::TempDir {
-    Scratch() { testsupport::make_narv_tree(path); }
-};
-
-struct FramesRun {
-    testsupport::RunResult res;
-    std::vector<Dump> dumps; // one per key read of a window command
+    std::map<std::string, std::string> env = testsupport::make_narv_tree(path);
 };
 
 // Runs frames_driver with args in the data tree of dir.
-FramesRun run_frames(testsupport::TempDir &dir, const std::vector<std::string> &args, const std::string &keys = "")
+Session run_frames(Scratch &dir, const std::vector<std::string> &args, const std::string &keys = "")
 {
-    std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
     testsupport::make_dirs(dir / "work");
-    std::string dumps = dir / "dumps";
-    testsupport::make_dirs(dumps);
-    // Dumps of an earlier run in the same tree go first.
-    for (int n = 1;; n++) {
-        char file[16];
-        std::snprintf(file, sizeof file, "/%04d.txt", n);
-        if (std::remove((dumps + file).c_str()) != 0)
-            break;
-    }
-    env["GRX_DRIVER"] = "memory";
-    env["GRX_KEYS"] = keys;
-    env["GRX_DUMP"] = dumps;
-    const std::string prog = testsupport::bin("frames_driver");
-    std::vector<std::string> argv{prog};
+    std::vector<std::string> argv{testsupport::bin("frames_driver")};
     argv.insert(argv.end(), args.begin(), args.end());
-    FramesRun run;
-    run.res = testsupport::run(prog, argv, env, dir / "work");
-    run.dumps = dialogs::load_dumps(dumps);
-    return run;
+    return dialogs::run_screens(argv, dir.env, dir / "work", keys, dialogs::next_dump_dir(dir.path));
 }
 
 void write_frame(testsupport::TempDir &dir, const std::string &name, const std::string &tree,
@@ -100,9 +80,9 @@ TEST(Frames, TreeLinesRead)
         SCOPED_TRACE(c.what);
         Scratch dir;
         testsupport::write_file(dir / "narvexe/frame.fra", c.file);
-        FramesRun run = run_frames(dir, {"read", "frame"});
-        EXPECT_EQ(run.res.status, 0) << run.res.err;
-        EXPECT_EQ(run.res.out, c.groups + "\n");
+        Session s = run_frames(dir, {"read", "frame"});
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
+        EXPECT_EQ(s.run.out, c.groups + "\n");
     }
 }
 
@@ -137,10 +117,10 @@ TEST(Frames, MalformedTreesAreFatalAndNamed)
         SCOPED_TRACE(c.what);
         Scratch dir;
         write_frame(dir, "bad", c.tree);
-        FramesRun run = run_frames(dir, {"read", "bad"});
-        EXPECT_EQ(run.res.status, 1);
-        EXPECT_EQ(run.res.out, "");
-        EXPECT_EQ(run.res.err, fatal + ("The tree of the systematic frame " + dir.path +
+        Session s = run_frames(dir, {"read", "bad"});
+        EXPECT_EQ(s.run.status, 1);
+        EXPECT_EQ(s.run.out, "");
+        EXPECT_EQ(s.run.err, fatal + ("The tree of the systematic frame " + dir.path +
                                         "/narvexe/bad.fra is malformed at character " + std::to_string(c.at) +
                                         " of line 2: " + c.what_found + "\n\n\n"));
     }
@@ -148,10 +128,10 @@ TEST(Frames, MalformedTreesAreFatalAndNamed)
     // A frame file of its version line only reads as an empty tree line.
     Scratch dir;
     testsupport::write_file(dir / "narvexe/bad.fra", "only a version\n");
-    FramesRun run = run_frames(dir, {"read", "bad"});
-    EXPECT_EQ(run.res.status, 1);
-    EXPECT_NE(run.res.err.find("bad.fra is malformed at character 1 of line 2: '(' expected"), std::string::npos)
-        << run.res.err;
+    Session s = run_frames(dir, {"read", "bad"});
+    EXPECT_EQ(s.run.status, 1);
+    EXPECT_NE(s.run.err.find("bad.fra is malformed at character 1 of line 2: '(' expected"), std::string::npos)
+        << s.run.err;
 }
 
 TEST(Frames, NodeAndLengthLimits)
@@ -185,21 +165,21 @@ TEST(Frames, NodeAndLengthLimits)
         SCOPED_TRACE(c.what);
         Scratch dir;
         write_frame(dir, "big", c.tree);
-        FramesRun run = run_frames(dir, {"read", "big"});
-        EXPECT_EQ(run.res.status, c.status) << run.res.err;
+        Session s = run_frames(dir, {"read", "big"});
+        EXPECT_EQ(s.run.status, c.status) << s.run.err;
         if (c.status == 0) {
-            EXPECT_EQ(run.res.out.compare(0, c.expect.size(), c.expect), 0) << run.res.out.substr(0, 200);
+            EXPECT_EQ(s.run.out.compare(0, c.expect.size(), c.expect), 0) << s.run.out.substr(0, 200);
         } else {
-            EXPECT_EQ(run.res.err, fatal + c.expect + "\n\n\n");
+            EXPECT_EQ(s.run.err, fatal + c.expect + "\n\n\n");
         }
     }
 
     // Without a line feed at the end of the file the limit is the same.
     Scratch dir;
     testsupport::write_file(dir / "narvexe/big.fra", "v\n" + padded(50000));
-    FramesRun run = run_frames(dir, {"read", "big"});
-    EXPECT_EQ(run.res.status, 1);
-    EXPECT_EQ(run.res.err, fatal + std::string("The systematic frame line is too long (MAXIMUM = 49999)\n\n\n"));
+    Session s = run_frames(dir, {"read", "big"});
+    EXPECT_EQ(s.run.status, 1);
+    EXPECT_EQ(s.run.err, fatal + std::string("The systematic frame line is too long (MAXIMUM = 49999)\n\n\n"));
 }
 
 TEST(Frames, FrameFilesListed)
@@ -213,15 +193,15 @@ TEST(Frames, FrameFilesListed)
             std::snprintf(name, sizeof name, "f%03d", i);
             write_frame(dir, name, tree);
         }
-        FramesRun run = run_frames(dir, {"list"});
-        EXPECT_EQ(run.res.status, 0) << run.res.err;
+        Session s = run_frames(dir, {"list"});
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
         std::string expect = "frames 100:";
         for (int i = 0; i < 100; i++) {
             char name[16];
             std::snprintf(name, sizeof name, " f%03d", i);
             expect += name;
         }
-        EXPECT_EQ(run.res.out, expect + "\n");
+        EXPECT_EQ(s.run.out, expect + "\n");
     }
     {
         SCOPED_TRACE("names: byte order, dots, lengths, other files");
@@ -231,25 +211,25 @@ TEST(Frames, FrameFilesListed)
         testsupport::write_file(dir / "narvexe/upper.FRA", "v\n" + tree + "\n");
         testsupport::write_file(dir / "narvexe/plain.fr", "v\n" + tree + "\n");
         testsupport::make_dirs(dir / "narvexe/folder.fra");
-        FramesRun run = run_frames(dir, {"list"});
-        EXPECT_EQ(run.res.status, 0) << run.res.err;
-        EXPECT_EQ(run.res.out, "frames 4: Zeta a.b eightchr eukarya\n");
-        EXPECT_EQ(run.res.err, "The name of this file, " + dir.path + "/narvexe/ninechars.fra, is too long\n\n");
+        Session s = run_frames(dir, {"list"});
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
+        EXPECT_EQ(s.run.out, "frames 4: Zeta a.b eightchr eukarya\n");
+        EXPECT_EQ(s.run.err, "The name of this file, " + dir.path + "/narvexe/ninechars.fra, is too long\n\n");
         // a.b is opened again as a.b.fra
-        run = run_frames(dir, {"read", "a.b"});
-        EXPECT_EQ(run.res.out, "groups 4: [A] [B] [R] [Cupboard]\n");
+        s = run_frames(dir, {"read", "a.b"});
+        EXPECT_EQ(s.run.out, "groups 4: [A] [B] [R] [Cupboard]\n");
     }
     {
         SCOPED_TRACE("no frame at all");
         Scratch dir;
         write_frame(dir, "toolongname", tree);
-        FramesRun run = run_frames(dir, {"list"});
-        EXPECT_EQ(run.res.status, 1);
-        EXPECT_NE(run.res.err.find(std::string(fatal) +
+        Session s = run_frames(dir, {"list"});
+        EXPECT_EQ(s.run.status, 1);
+        EXPECT_NE(s.run.err.find(std::string(fatal) +
                                    "There is no systematic frames (file .fra in the directory NARVEXE). Create "
                                    "them using the program HOLMAR\n"),
                   std::string::npos)
-            << run.res.err;
+            << s.run.err;
     }
 }
 
@@ -306,13 +286,13 @@ TEST(Frames, ReferenceFileRestored)
             ref.replace(at, 4, data);
         if (ref != "-")
             testsupport::write_file(dir / "narv/data/korda.ref", ref);
-        FramesRun run = run_frames(dir, {"start"}, c.keys);
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.out, "frame " + c.frame + "\nnom " + data + c.nom + "\ncol " + c.col + "\n" + c.groups);
-        ASSERT_EQ(run.dumps.size(), c.lists + 1);
+        Session s = run_frames(dir, {"start"}, c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.out, "frame " + c.frame + "\nnom " + data + c.nom + "\ncol " + c.col + "\n" + c.groups);
+        ASSERT_EQ(s.dumps.size(), c.lists + 1);
         for (size_t i = 0; i < c.lists; i++) {
-            EXPECT_EQ(run.dumps[i].at(2, 12, 56), "Choice the file containing the connection species-group:");
-            EXPECT_EQ(run.dumps[i].at(3, 12, 1), "g");
+            EXPECT_EQ(s.dumps[i].at(2, 12, 56), "Choice the file containing the connection species-group:");
+            EXPECT_EQ(s.dumps[i].at(3, 12, 1), "g");
         }
         // The start writes nothing.
         EXPECT_EQ(testsupport::exists(dir / "narv/data/korda.ref"), ref != "-");
@@ -324,24 +304,22 @@ TEST(Frames, ReferenceFileRestored)
 
 namespace {
 
-// n frames f00, f01, ... on a screen of rows lines, the first one current.
-void many_frames(testsupport::TempDir &dir, int n, int rows)
-{
-    for (int i = 0; i < n; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%02d", i);
-        write_frame(dir, name, "(A:1,B:1)R:0;");
-    }
-    testsupport::write_file(dir / "narv/data/g.nom", "");
-    testsupport::write_file(dir / "narv/data/korda.ref", "f00\n" + (dir / "narv/data/g.nom") + "\n\n");
-    testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n" + std::to_string(rows) + "\n80\n");
-}
-
+// The name of frame i among many: f00, f01 ...
 std::string frame_name(int i)
 {
     char name[16];
     std::snprintf(name, sizeof name, "f%02d", i);
     return name;
+}
+
+// n frames f00, f01, ... on a screen of rows lines, the first one current.
+void many_frames(testsupport::TempDir &dir, int n, int rows)
+{
+    for (int i = 0; i < n; i++)
+        write_frame(dir, frame_name(i), "(A:1,B:1)R:0;");
+    testsupport::write_file(dir / "narv/data/g.nom", "");
+    testsupport::write_file(dir / "narv/data/korda.ref", "f00\n" + (dir / "narv/data/g.nom") + "\n\n");
+    testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n" + std::to_string(rows) + "\n80\n");
 }
 
 } // namespace
@@ -388,17 +366,17 @@ TEST(Frames, FrameListScrolls)
                 keys += std::string(s.key) + " ";
                 expect.emplace_back(t + 1 == s.times ? s.first : -1, t + 1 == s.times ? s.cursor : -1);
             }
-        FramesRun run = run_frames(dir, {"choose"}, keys + "Esc");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        ASSERT_EQ(run.dumps.size(), expect.size() + 1);
+        Session s = run_frames(dir, {"choose"}, keys + "Esc");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        ASSERT_EQ(s.dumps.size(), expect.size() + 1);
         const int shown = std::min(c.rows - 3, c.frames);
-        EXPECT_EQ(run.dumps[0].at(2, 10, 35), "List of existing systematic frames:");
-        EXPECT_EQ(run.dumps[0].fg_at(2, 10, 1), "5");
+        EXPECT_EQ(s.dumps[0].at(2, 10, 35), "List of existing systematic frames:");
+        EXPECT_EQ(s.dumps[0].fg_at(2, 10, 1), "5");
         for (size_t i = 0; i < expect.size(); i++) {
             if (expect[i].first < 0)
                 continue;
             SCOPED_TRACE("after key " + std::to_string(i));
-            const Dump &d = run.dumps[i];
+            const Dump &d = s.dumps[i];
             const int first = expect[i].first, cursor = expect[i].second;
             for (int k = 0; k < c.rows - 3; k++) {
                 std::string name = k < shown ? frame_name(first + k) : "   ";
@@ -421,13 +399,13 @@ TEST(Frames, FrameChosenAndConfirmed)
     testsupport::write_file(dir / "narv/data/korda.ref", ref);
 
     // Escape in the panel, Escape in the list: nothing changes.
-    FramesRun run = run_frames(dir, {"choose"}, "Down Enter x F3 Esc Esc");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "frame a\nnom " + data + "g.nom\ncol third line kept\n" + groups_a + "korda.ref:\n" + ref);
-    ASSERT_EQ(run.dumps.size(), 7u);
+    Session s = run_frames(dir, {"choose"}, "Down Enter x F3 Esc Esc");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.out, "frame a\nnom " + data + "g.nom\ncol third line kept\n" + groups_a + "korda.ref:\n" + ref);
+    ASSERT_EQ(s.dumps.size(), 7u);
     for (int i : {2, 3, 4}) {
         SCOPED_TRACE("panel, dump " + std::to_string(i));
-        const Dump &d = run.dumps[size_t(i)];
+        const Dump &d = s.dumps[size_t(i)];
         const std::string path = "Systematic frame: " + dir.path + "/narvexe/b.fra";
         EXPECT_EQ(d.at(4, 5, int(path.size()) + 1), path + " ");
         EXPECT_EQ(d.fg_at(4, 5, 1), "a");
@@ -439,35 +417,35 @@ TEST(Frames, FrameChosenAndConfirmed)
         EXPECT_EQ(d.fg_at(8, 5, 1), "b");
     }
     // Back in the list: redrawn whole, the cursor where it was.
-    EXPECT_EQ(run.dumps[5].at(2, 10, 35), "List of existing systematic frames:");
-    EXPECT_EQ(run.dumps[5].at(3, 3, 6), "a     ");
-    EXPECT_EQ(run.dumps[5].at(4, 3, 6), "b     ");
-    EXPECT_EQ(run.dumps[5].fg_at(4, 3, 1), "e");
-    EXPECT_EQ(run.dumps[5].fg_at(3, 3, 1), "7");
+    EXPECT_EQ(s.dumps[5].at(2, 10, 35), "List of existing systematic frames:");
+    EXPECT_EQ(s.dumps[5].at(3, 3, 6), "a     ");
+    EXPECT_EQ(s.dumps[5].at(4, 3, 6), "b     ");
+    EXPECT_EQ(s.dumps[5].fg_at(4, 3, 1), "e");
+    EXPECT_EQ(s.dumps[5].fg_at(3, 3, 1), "7");
     EXPECT_EQ(testsupport::read_file(dir / "narv/data/korda.ref"), ref);
 
     // A version line of 2,000 characters: shown up to the panel's right side.
-    run = run_frames(dir, {"choose"}, "End Enter Esc Esc");
-    ASSERT_EQ(run.dumps.size(), 5u);
-    EXPECT_EQ(run.dumps[2].at(5, 5), "Version of " + std::string(62, 'v') + "   ");
-    EXPECT_EQ(run.dumps[2].at(6, 5, 26), "There are 2 terminal nodes");
+    s = run_frames(dir, {"choose"}, "End Enter Esc Esc");
+    ASSERT_EQ(s.dumps.size(), 5u);
+    EXPECT_EQ(s.dumps[2].at(5, 5), "Version of " + std::string(62, 'v') + "   ");
+    EXPECT_EQ(s.dumps[2].at(6, 5, 26), "There are 2 terminal nodes");
 
     // Enter in the panel: the frame is read and "korda.ref" rewritten.
-    run = run_frames(dir, {"choose"}, "Down Enter Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
+    s = run_frames(dir, {"choose"}, "Down Enter Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
     const std::string new_ref = "b\n" + data + "g.nom\nthird line kept\n";
-    EXPECT_EQ(run.res.out,
+    EXPECT_EQ(s.run.out,
               "frame b\nnom " + data + "g.nom\ncol third line kept\n" + groups_b + "korda.ref:\n" + new_ref);
-    EXPECT_EQ(run.dumps.size(), 4u);
+    EXPECT_EQ(s.dumps.size(), 4u);
     // The next start restores it.
-    run = run_frames(dir, {"start"});
-    EXPECT_EQ(run.res.out, "frame b\nnom " + data + "g.nom\ncol third line kept\n" + groups_b);
+    s = run_frames(dir, {"start"});
+    EXPECT_EQ(s.run.out, "frame b\nnom " + data + "g.nom\ncol third line kept\n" + groups_b);
 
     // A malformed frame chosen in the list is the fatal error, over a cleared window.
     write_frame(dir, "c", "(X:1,Y:1,Z:1)W:0;");
-    run = run_frames(dir, {"choose"}, "End Enter Enter");
-    EXPECT_EQ(run.res.status, 1);
-    EXPECT_NE(run.res.err.find("c.fra is malformed at character 9 of line 2"), std::string::npos) << run.res.err;
+    s = run_frames(dir, {"choose"}, "End Enter Enter");
+    EXPECT_EQ(s.run.status, 1);
+    EXPECT_NE(s.run.err.find("c.fra is malformed at character 9 of line 2"), std::string::npos) << s.run.err;
     EXPECT_EQ(testsupport::read_file(dir / "narv/data/korda.ref"), new_ref);
 }
 
@@ -493,17 +471,17 @@ TEST(Frames, SpeciesGroupListChosen)
         Scratch dir;
         for (const std::string &f : c.files)
             testsupport::write_file(dir / ("narv/data/" + f), "");
-        FramesRun run = run_frames(dir, {"nom"}, c.keys);
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        Session s = run_frames(dir, {"nom"}, c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
         std::string out = c.out;
         if (out.find("DATA") != std::string::npos)
             out.replace(out.find("DATA"), 4, dir / "narv/data/");
-        EXPECT_EQ(run.res.out, out);
-        ASSERT_EQ(run.dumps.size(), c.cursor_rows.size() + 1);
+        EXPECT_EQ(s.run.out, out);
+        ASSERT_EQ(s.dumps.size(), c.cursor_rows.size() + 1);
         const int n = c.files.empty() ? 1 : 4;
         for (size_t i = 0; i < c.cursor_rows.size(); i++) {
             SCOPED_TRACE("dump " + std::to_string(i));
-            const Dump &d = run.dumps[i];
+            const Dump &d = s.dumps[i];
             EXPECT_EQ(dialogs::touched(d), (Rect{1, 10, n + 3, 70}));
             EXPECT_EQ(d.at(2, 12, 57), "Choice the file containing the connection species-group: ");
             EXPECT_EQ(d.fg_at(2, 12, 1), "5");
@@ -516,9 +494,9 @@ TEST(Frames, SpeciesGroupListChosen)
                 EXPECT_EQ(d.fg_at(k + 3, 12, 1), k + 3 == c.cursor_rows[i] ? "e" : "2") << e;
             }
         }
-        EXPECT_TRUE(dialogs::blank(run.dumps.back(), Rect{1, 10, n + 3, 70}));
+        EXPECT_TRUE(dialogs::blank(s.dumps.back(), Rect{1, 10, n + 3, 70}));
         if (!c.files.empty()) {
-            EXPECT_EQ(run.res.err, "The name of this file, " + dir.path +
+            EXPECT_EQ(s.run.err, "The name of this file, " + dir.path +
                                        "/narv/data/abcdefghijklmnopqrs.nom, is too long\n\nno more keys\n");
         }
     }
@@ -530,38 +508,38 @@ TEST(Frames, SpeciesGroupFileCreated)
         SCOPED_TRACE("a new name");
         Scratch dir;
         testsupport::write_file(dir / "narv/data/a.nom", "x,y\n");
-        FramesRun run = run_frames(dir, {"nom"}, "Up Enter \"new\" Enter");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.out, "choice 0\nnom " + dir.path + "/narv/data/new.nom\n");
+        Session s = run_frames(dir, {"nom"}, "Up Enter \"new\" Enter");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.out, "choice 0\nnom " + dir.path + "/narv/data/new.nom\n");
         EXPECT_TRUE(testsupport::exists(dir / "narv/data/new.nom"));
         EXPECT_EQ(testsupport::read_file(dir / "narv/data/new.nom"), "");
         EXPECT_EQ(testsupport::read_file(dir / "narv/data/a.nom"), "x,y\n");
-        ASSERT_GE(run.dumps.size(), 3u);
-        EXPECT_NE(run.dumps[2].at(4, 1).find("File name (.nom):"), std::string::npos);
-        EXPECT_TRUE(dialogs::blank(run.dumps.back(), Rect{1, 10, 5, 70}));
+        ASSERT_GE(s.dumps.size(), 3u);
+        EXPECT_NE(s.dumps[2].at(4, 1).find("File name (.nom):"), std::string::npos);
+        EXPECT_TRUE(dialogs::blank(s.dumps.back(), Rect{1, 10, 5, 70}));
     }
     {
         SCOPED_TRACE("an existing name, not overwritten, then cancelled");
         Scratch dir;
         testsupport::write_file(dir / "narv/data/a.nom", "x,y\n");
-        FramesRun run = run_frames(dir, {"nom"}, "Up Enter \"a\" Enter Esc Esc Down Esc");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.out, "choice -1\nnom \n");
+        Session s = run_frames(dir, {"nom"}, "Up Enter \"a\" Enter Esc Esc Down Esc");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.out, "choice -1\nnom \n");
         EXPECT_EQ(testsupport::read_file(dir / "narv/data/a.nom"), "x,y\n");
         bool asked = false;
-        for (const Dump &d : run.dumps)
+        for (const Dump &d : s.dumps)
             for (int r = 1; r <= d.rows; r++)
                 asked = asked || d.row(r).find("The file " + dir.path + "/narv/data/a.nom exists") != std::string::npos;
         EXPECT_TRUE(asked);
         // After the cancel the list is drawn again with the cursor on Create->,
         // and Down wraps from there to the first name.
-        const Dump &back = run.dumps[run.dumps.size() - 3];
+        const Dump &back = s.dumps[s.dumps.size() - 3];
         EXPECT_EQ(back.at(2, 12, 6), "Choice");
         EXPECT_EQ(back.at(3, 12, 2), "a ");
         EXPECT_EQ(back.fg_at(3, 12, 1), "2");
         EXPECT_EQ(back.at(4, 12, 8), "Create->");
         EXPECT_EQ(back.fg_at(4, 12, 1), "e");
-        EXPECT_EQ(run.dumps[run.dumps.size() - 2].fg_at(3, 12, 1), "e");
+        EXPECT_EQ(s.dumps[s.dumps.size() - 2].fg_at(3, 12, 1), "e");
     }
     {
         SCOPED_TRACE("21 files: the first 19 listed");
@@ -571,18 +549,18 @@ TEST(Frames, SpeciesGroupFileCreated)
             std::snprintf(name, sizeof name, "n%02d.nom", i);
             testsupport::write_file(dir / ("narv/data/" + std::string(name)), "");
         }
-        FramesRun run = run_frames(dir, {"nom"}, "Up Up Enter");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        ASSERT_EQ(run.dumps.size(), 4u);
-        const Dump &d = run.dumps[0];
+        Session s = run_frames(dir, {"nom"}, "Up Up Enter");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        ASSERT_EQ(s.dumps.size(), 4u);
+        const Dump &d = s.dumps[0];
         EXPECT_EQ(dialogs::touched(d), (Rect{1, 10, 23, 70}));
         EXPECT_EQ(d.at(3, 12, 4), "n00 ");
         EXPECT_EQ(d.at(21, 12, 4), "n18 ");
         EXPECT_EQ(d.at(22, 12, 9), "Create-> ");
-        EXPECT_EQ(run.res.err, "The file " + dir.path + "/narv/data/n19.nom is not listed: the list holds 19 names\n\n" +
+        EXPECT_EQ(s.run.err, "The file " + dir.path + "/narv/data/n19.nom is not listed: the list holds 19 names\n\n" +
                                    "The file " + dir.path + "/narv/data/n20.nom is not listed: the list holds 19 names\n\n" +
                                    "no more keys\n");
-        EXPECT_EQ(run.res.out, "choice 0\nnom " + dir.path + "/narv/data/n18.nom\n");
+        EXPECT_EQ(s.run.out, "choice 0\nnom " + dir.path + "/narv/data/n18.nom\n");
     }
 }
 
@@ -595,7 +573,7 @@ const char prim_tree[] = "(((Homo sapiens:1,Pan:1)Hominini:1,Gorilla:1)Homininae
                          "(Murinae:1,Haplorhini_and_their_kin_in_all:1)Other:1)Rest:1)Root:0;";
 const std::string long_ident = std::string(79, 'L') + "tail!!";
 
-FramesRun run_groups(testsupport::TempDir &dir, const std::string &nom)
+Session run_groups(Scratch &dir, const std::string &nom)
 {
     write_frame(dir, "prim", prim_tree);
     std::string ali = "#DNA\n#test\n";
@@ -644,8 +622,8 @@ TEST(Frames, GroupsAssigned)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scratch dir;
-        FramesRun run = run_groups(dir, c.nom);
-        EXPECT_EQ(run.res.status, 0) << run.res.err;
+        Session s = run_groups(dir, c.nom);
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
         const std::vector<std::string> ids{"Homo sapiens", "Pan",    "Gorilla",
                                            "Mus",          "Rattus", "Mus", long_ident.substr(0, 79)};
         const std::vector<std::string> names{"Homo sapiens", "Pan", "Hominini", "Gorilla", "Homininae",
@@ -657,7 +635,7 @@ TEST(Frames, GroupsAssigned)
             size_t g = size_t(std::find(names.begin(), names.end(), c.groups[i]) - names.begin());
             expect += ids[i] + " -> " + std::to_string(g) + " " + c.groups[i] + "\n";
         }
-        EXPECT_EQ(run.res.out, expect);
+        EXPECT_EQ(s.run.out, expect);
     }
 }
 
@@ -689,14 +667,14 @@ TEST(Frames, GroupFileFaultsAreFatal)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scratch dir;
-        FramesRun run = run_groups(dir, c.nom);
-        EXPECT_EQ(run.res.status, 1);
-        EXPECT_EQ(run.res.out, "");
+        Session s = run_groups(dir, c.nom);
+        EXPECT_EQ(s.run.status, 1);
+        EXPECT_EQ(s.run.out, "");
         std::string message = c.message;
         message.replace(message.find("NOM"), 3, dir / "narv/data/g.nom");
         const std::string tail = fatal + message + "\n\n\n";
-        ASSERT_GE(run.res.err.size(), tail.size()) << run.res.err;
-        EXPECT_EQ(run.res.err.substr(run.res.err.size() - tail.size()), tail);
+        ASSERT_GE(s.run.err.size(), tail.size()) << s.run.err;
+        EXPECT_EQ(s.run.err.substr(s.run.err.size() - tail.size()), tail);
     }
 }
 
@@ -734,14 +712,14 @@ TEST(Frames, ExampleFramesPlaceEverySpecies)
                               "narv/data/classes.nom", "seq/rrn18s.ali"})
             testsupport::write_file(dir / f, testsupport::read_file(testsupport::source("examples/") + f));
         testsupport::write_file(dir / "narv/data/korda.ref", std::string(c.frame) + "\n" + c.nom + "\n\n");
-        FramesRun run = run_frames(dir, {"groups", "rrn18s.ali"});
-        EXPECT_EQ(run.res.status, 0) << run.res.err;
+        Session s = run_frames(dir, {"groups", "rrn18s.ali"});
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
         int lines = 0, cupboard = 0;
-        for (size_t at = 0; (at = run.res.out.find('\n', at)) != std::string::npos; at++)
+        for (size_t at = 0; (at = s.run.out.find('\n', at)) != std::string::npos; at++)
             lines++;
-        for (size_t at = 0; (at = run.res.out.find(" Cupboard\n", at)) != std::string::npos; at++)
+        for (size_t at = 0; (at = s.run.out.find(" Cupboard\n", at)) != std::string::npos; at++)
             cupboard++;
         EXPECT_EQ(lines, 19);
-        EXPECT_EQ(cupboard, c.in_cupboard) << run.res.out;
+        EXPECT_EQ(cupboard, c.in_cupboard) << s.run.out;
     }
 }

@@ -6,35 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
-
 using dialogs::Dump;
 using dialogs::Rect;
+using dialogs::Session;
 
 namespace {
 
-struct PanelRun {
-    testsupport::RunResult res;
-    std::vector<Dump> dumps; // one per key read
-};
-
 // Runs panels_driver in a scratch tree where seq/NAME holds content.
-PanelRun run_panels(testsupport::TempDir &dir, const std::string &cmd, const std::string &name,
-               const std::string &content, const std::string &keys)
+Session run_panels(testsupport::TempDir &dir, const std::string &cmd, const std::string &name, const std::string &content,
+                   const std::string &keys)
 {
     std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
     testsupport::write_file(dir / ("seq/" + name), content);
     testsupport::make_dirs(dir / "work");
-    testsupport::make_dirs(dir / "dumps");
-    env["GRX_DRIVER"] = "memory";
-    env["GRX_KEYS"] = keys;
-    env["GRX_DUMP"] = dir / "dumps";
-    const std::string prog = testsupport::bin("panels_driver");
-    PanelRun run;
-    run.res = testsupport::run(prog, {prog, cmd, name}, env, dir / "work");
-    run.dumps = dialogs::load_dumps(dir / "dumps");
-    return run;
+    return dialogs::run_screens({testsupport::bin("panels_driver"), cmd, name}, env, dir / "work", keys, dir / "dumps");
 }
 
 // Column 1 is a gap everywhere; column 3 is a gap in two of three.
@@ -57,12 +42,12 @@ TEST(Panels, SummaryConfirmedOrCancelled)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        PanelRun run = run_panels(dir, "read", "v4.ali", alignment, c.keys);
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.out, c.out);
-        ASSERT_EQ(run.dumps.size(), c.summaries + 1);
+        Session s = run_panels(dir, "read", "v4.ali", alignment, c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.out, c.out);
+        ASSERT_EQ(s.dumps.size(), c.summaries + 1);
         for (size_t i = 0; i < c.summaries; i++) {
-            const Dump &d = run.dumps[i];
+            const Dump &d = s.dumps[i];
             EXPECT_EQ(dialogs::touched(d), (Rect{8, 4, 14, 77}));
             EXPECT_EQ(d.at(9, 6, 18), "Molecule: RNA 18S ");
             EXPECT_EQ(d.fg_at(9, 6, 17), "7777777777aaaaaaa");
@@ -74,7 +59,7 @@ TEST(Panels, SummaryConfirmedOrCancelled)
             EXPECT_EQ(d.at(13, 6, 32), "ENTER:Confirm     ESCAPE:Cancel ");
             EXPECT_EQ(d.fg_at(13, 6, 1), "b");
         }
-        const Dump &last = run.dumps.back();
+        const Dump &last = s.dumps.back();
         if (c.out.compare(0, 6, "read 0") == 0) {
             EXPECT_EQ(last.at(9, 30, 17), "WORK IN PROGRESS ");
             EXPECT_EQ(last.fg_at(9, 30, 1), "e");
@@ -85,11 +70,11 @@ TEST(Panels, SummaryConfirmedOrCancelled)
 TEST(Panels, RefusalShowsTheWarningOverAClearedSummaryArea)
 {
     testsupport::TempDir dir;
-    PanelRun run = run_panels(dir, "read", "bad.ali", "#m\n#d\n>a\nACGT", "Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "read -1 sequences 0 columns 0\n");
-    ASSERT_EQ(run.dumps.size(), 2u);
-    const Dump &d = run.dumps[0];
+    Session s = run_panels(dir, "read", "bad.ali", "#m\n#d\n>a\nACGT", "Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.out, "read -1 sequences 0 columns 0\n");
+    ASSERT_EQ(s.dumps.size(), 2u);
+    const Dump &d = s.dumps[0];
     EXPECT_EQ(dialogs::touched(d), (Rect{8, 4, 14, 77}));
     EXPECT_NE(d.at(10, 1).find("Line 4 is too long"), std::string::npos);
     EXPECT_NE(d.at(12, 1).find("Press any key to continue . . ."), std::string::npos);
@@ -100,11 +85,11 @@ TEST(Panels, RefusalShowsTheWarningOverAClearedSummaryArea)
 TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
 {
     testsupport::TempDir dir;
-    PanelRun run = run_panels(dir, "stat", "v4.ali", alignment, "Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "read 0 sequences 3 columns 4\nstat 1 1\n");
-    ASSERT_EQ(run.dumps.size(), 2u);
-    const Dump &d = run.dumps[1];
+    Session s = run_panels(dir, "stat", "v4.ali", alignment, "Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.out, "read 0 sequences 3 columns 4\nstat 1 1\n");
+    ASSERT_EQ(s.dumps.size(), 2u);
+    const Dump &d = s.dumps[1];
     const std::string shared = "There are 1 gaps shared by all the species ";
     const std::string rich = "There are 1 sites with more than 50% of gaps ";
     EXPECT_EQ(d.at(8, 12, int(shared.size())), shared);
@@ -118,24 +103,16 @@ TEST(Panels, StatisticsAndRewriteInTheAlignmentFolder)
     // window's rewrite must not use that place.
     testsupport::TempDir dir2;
     testsupport::make_dirs(dir2 / "work/TARNOVEK.TMP/x");
-    run = run_panels(dir2, "write", "v4.1.ali", alignment, "Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.out, "read 0 sequences 3 columns 4\nstat 1 1\nwritten\n");
-    ASSERT_EQ(run.dumps.size(), 2u);
-    EXPECT_EQ(run.dumps[1].at(9, 32, 12), "NOW WRITING ");
-    EXPECT_EQ(run.dumps[1].fg_at(9, 32, 1), "e");
+    s = run_panels(dir2, "write", "v4.1.ali", alignment, "Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.out, "read 0 sequences 3 columns 4\nstat 1 1\nwritten\n");
+    ASSERT_EQ(s.dumps.size(), 2u);
+    EXPECT_EQ(s.dumps[1].at(9, 32, 12), "NOW WRITING ");
+    EXPECT_EQ(s.dumps[1].fg_at(9, 32, 1), "e");
     EXPECT_EQ(testsupport::read_file(dir2 / "seq/v4.1.ali"),
               "#RNA 18S\n#Eukaryota, V4\n>Homo sapiens\nAC-\n>Mus\nA-G\n>Gallus\nTC-\n");
     EXPECT_EQ(testsupport::read_file(dir2 / "seq/v4.1.bak"), alignment);
     EXPECT_TRUE(testsupport::exists(dir2 / "work/TARNOVEK.TMP/x"));
     // Nothing else in the alignment folder: no temporary file stays.
-    std::vector<std::string> names;
-    if (DIR *d = ::opendir((dir2 / "seq").c_str())) {
-        while (struct dirent *e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"v4.1.ali", "v4.1.bak"}));
+    EXPECT_EQ(testsupport::names_in(dir2 / "seq"), (std::vector<std::string>{"v4.1.ali", "v4.1.bak"}));
 }

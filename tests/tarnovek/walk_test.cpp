@@ -1,11 +1,13 @@
 // The function menu, the search screen and its walk over the gap-rich sites,
 // the site consensus on screen and in the report, and the report-channel
-// menu, run through walk_driver and the memory driver.
+// menu, run through walk_driver and the memory driver; and the search screen
+// in a real window under a private X server, the same picture as in memory.
 #include "proc.h"
 #include "../dialogs/screen_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -15,16 +17,14 @@ using dialogs::Rect;
 
 namespace {
 
-struct WalkRun {
-    testsupport::RunResult res;
-    std::vector<Dump> dumps; // one per key read
-    std::string dump_dir;
-    std::string report;      // tarnovek.out of the working folder
+// A run and the report (tarnovek.out of the working folder) it left.
+struct WalkRun : dialogs::Session {
+    std::string report;
 };
 
 // Runs walk_driver in a scratch tree where seq/v4.ali holds content; args
 // follow the file name (groups, assignment, command, ...). The same for
-// another driver, given args alone.
+// another driver, given args alone. extra: more variables of the environment.
 WalkRun run_walk(testsupport::TempDir &dir, const std::string &content, const std::vector<std::string> &args,
                  const std::string &keys, const std::map<std::string, std::string> &extra = {},
                  long fsize_limit = -1, const std::string &driver = "walk_driver")
@@ -32,21 +32,13 @@ WalkRun run_walk(testsupport::TempDir &dir, const std::string &content, const st
     std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
     testsupport::write_file(dir / "seq/v4.ali", content);
     testsupport::make_dirs(dir / "work");
-    testsupport::make_dirs(dir / "dumps");
-    env["GRX_DRIVER"] = "memory";
-    env["GRX_KEYS"] = keys;
-    env["GRX_DUMP"] = dir / "dumps";
     for (const auto &e : extra)
         env[e.first] = e.second;
-    const std::string prog = testsupport::bin(driver);
-    std::vector<std::string> argv = {prog};
+    std::vector<std::string> argv = {testsupport::bin(driver)};
     if (driver == "walk_driver")
         argv.push_back("v4.ali");
     argv.insert(argv.end(), args.begin(), args.end());
-    WalkRun run;
-    run.res = testsupport::run(prog, argv, env, dir / "work", "", 60, fsize_limit);
-    run.dump_dir = dir / "dumps";
-    run.dumps = dialogs::load_dumps(run.dump_dir);
+    WalkRun run{dialogs::run_screens(argv, env, dir / "work", keys, dir / "dumps", fsize_limit), ""};
     if (testsupport::exists(dir / "work/tarnovek.out"))
         run.report = testsupport::read_file(dir / "work/tarnovek.out");
     return run;
@@ -96,6 +88,11 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 // Keys that confirm the summary of the alignment and choose the search in the menu.
 const std::string to_walk = "Enter Down Enter ";
 
+bool have(const char *tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 } // namespace
 
 TEST(Walk, KeysDecideWhichSitesArePrinted)
@@ -118,20 +115,20 @@ TEST(Walk, KeysDecideWhichSitesArePrinted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        WalkRun run = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + c.keys);
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
-        EXPECT_EQ(printed(run.report), c.printed);
+        WalkRun s = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+        EXPECT_EQ(printed(s.report), c.printed);
         // Dumps 4 on are the walk's key reads, then the driver's last read.
         std::vector<std::string> shown;
-        for (size_t i = 3; i + 1 < run.dumps.size(); i++) {
-            std::string site = shown_site(run.dumps[i]);
+        for (size_t i = 3; i + 1 < s.dumps.size(); i++) {
+            std::string site = shown_site(s.dumps[i]);
             if (shown.empty() || shown.back() != site)
                 shown.push_back(site);
             // Each site starts with no highlighted.
-            if (i == 3 || shown_site(run.dumps[i - 1]) != site) {
-                EXPECT_EQ(run.dumps[i].at(24, 66, 13), " yes  / (no) ") << "site " << site;
-                EXPECT_EQ(run.dumps[i].fg_at(24, 66, 13), "77777777eeeee");
+            if (i == 3 || shown_site(s.dumps[i - 1]) != site) {
+                EXPECT_EQ(s.dumps[i].at(24, 66, 13), " yes  / (no) ") << "site " << site;
+                EXPECT_EQ(s.dumps[i].fg_at(24, 66, 13), "77777777eeeee");
             }
         }
         EXPECT_EQ(shown, c.shown);
@@ -141,11 +138,11 @@ TEST(Walk, KeysDecideWhichSitesArePrinted)
 TEST(Walk, RightHighlightsYes)
 {
     testsupport::TempDir dir;
-    WalkRun run = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Right");
-    ASSERT_EQ(run.dumps.size(), 4u);
-    EXPECT_EQ(run.dumps[2].at(24, 59, 20), "print: (yes) /  no  ");
-    EXPECT_EQ(run.dumps[2].fg_at(24, 59, 20), "7777777eeeee77777777");
-    EXPECT_EQ(run.dumps[3].at(24, 59, 20), "print:  yes  / (no) ");
+    WalkRun s = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Right");
+    ASSERT_EQ(s.dumps.size(), 4u);
+    EXPECT_EQ(s.dumps[2].at(24, 59, 20), "print: (yes) /  no  ");
+    EXPECT_EQ(s.dumps[2].fg_at(24, 59, 20), "7777777eeeee77777777");
+    EXPECT_EQ(s.dumps[3].at(24, 59, 20), "print:  yes  / (no) ");
 }
 
 TEST(Walk, MenuRunsTheRemovalOrNothing)
@@ -164,45 +161,45 @@ TEST(Walk, MenuRunsTheRemovalOrNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        WalkRun run = run_walk(dir, ali, {"A,Cupboard", "0", "fonc"}, c.keys);
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.err, "read 0\nstat 1 0\nreturned\nno more keys\n");
-        ASSERT_EQ(run.dumps.size(), 3u);
+        WalkRun s = run_walk(dir, ali, {"A,Cupboard", "0", "fonc"}, c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.err, "read 0\nstat 1 0\nreturned\nno more keys\n");
+        ASSERT_EQ(s.dumps.size(), 3u);
         // The menu: row 12, two items of 46 characters, the first highlighted.
-        const Dump &menu = run.dumps[1];
+        const Dump &menu = s.dumps[1];
         EXPECT_EQ(menu.at(13, 17, 46), "Removal of the gaps shared by all the species ");
         EXPECT_EQ(menu.at(14, 17, 35), "Searching for putative shared gaps ");
         EXPECT_EQ(dialogs::yellow_row(menu, 17), 13);
-        for (const Dump &d : run.dumps)
+        for (const Dump &d : s.dumps)
             EXPECT_EQ(shown_site(d), "");
         EXPECT_EQ(testsupport::read_file(dir / "seq/v4.ali"), c.file_after);
         EXPECT_EQ(testsupport::exists(dir / "seq/v4.bak"), c.backup);
-        EXPECT_EQ(run.report, "");
+        EXPECT_EQ(s.report, "");
     }
 }
 
 TEST(Walk, NoGapRichSiteReturnsAtOnce)
 {
     testsupport::TempDir dir;
-    WalkRun run = run_walk(dir, "#m\n#d\n>a\nAC-\n>b\nAGT\n>c\nTGT\n", {"A,Cupboard", "0", "fonc"}, to_walk);
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.err, "read 0\nstat 0 0\nreturned\nno more keys\n");
-    ASSERT_EQ(run.dumps.size(), 4u);
-    const Dump &d = run.dumps[3];
+    WalkRun s = run_walk(dir, "#m\n#d\n>a\nAC-\n>b\nAGT\n>c\nTGT\n", {"A,Cupboard", "0", "fonc"}, to_walk);
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.err, "read 0\nstat 0 0\nreturned\nno more keys\n");
+    ASSERT_EQ(s.dumps.size(), 4u);
+    const Dump &d = s.dumps[3];
     EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
     EXPECT_EQ(d.at(24, 17, 20), "position :      |   ");
     EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 16, 78}));
     EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 78}));
-    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(s.report, "");
 }
 
 TEST(Walk, FixedFrameAndTheContentOfASite)
 {
     testsupport::TempDir dir;
-    WalkRun run = run_walk(dir, v4, with(v4_groups, {"site", "2"}), "Enter", {{"GRX_DUMP_IMAGES", "1"}});
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    ASSERT_EQ(run.dumps.size(), 2u);
-    const Dump &d = run.dumps[1];
+    WalkRun s = run_walk(dir, v4, with(v4_groups, {"site", "2"}), "Enter", {{"GRX_DUMP_IMAGES", "1"}});
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    ASSERT_EQ(s.dumps.size(), 2u);
+    const Dump &d = s.dumps[1];
     EXPECT_EQ(d.at(2, 10, 41), "SPECIES HAVING A NUCLEOTIDE AT THAT SITE:");
     EXPECT_EQ(d.fg_at(2, 10, 1), "7");
     const std::string legend = "100  [90,100]  [80,90]  [70,80]  [60,70]  [50,60]  [0,50]    SPECIES GROUPS";
@@ -229,8 +226,6 @@ TEST(Walk, FixedFrameAndTheContentOfASite)
     EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 30}));
     // The frame and its three rules, through the middle of rows 18, 20 and 23
     // (cells of 8 by 14 pixels), from the middle of column 1 to that of column 80.
-    dialogs::Session s;
-    s.dump_dir = run.dump_dir;
     for (int r : {18, 20, 23}) {
         SCOPED_TRACE("rule " + std::to_string(r));
         const int y = r * 14 - 7;
@@ -286,9 +281,9 @@ TEST(Consensus, RulesOfOneColumn)
         for (size_t i = 0; i < c.rows.size(); i++)
             ali += ">s" + std::to_string(i) + "\n" + c.rows[i] + "\n";
         testsupport::TempDir dir;
-        WalkRun run = run_walk(dir, ali, {"G,Cupboard", "0", "site", "0", "print"}, "Enter");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        const std::string &err = run.res.err;
+        WalkRun s = run_walk(dir, ali, {"G,Cupboard", "0", "site", "0", "print"}, "Enter");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        const std::string &err = s.run.err;
         auto line = [&](const std::string &key) {
             size_t at = err.find("\n" + key + " [");
             return at == std::string::npos ? "?" : err.substr(at + key.size() + 3, err.find(']', at) - at - key.size() - 3);
@@ -298,8 +293,8 @@ TEST(Consensus, RulesOfOneColumn)
         EXPECT_EQ(line("pc1"), c.pc1);
         EXPECT_EQ(line("pc2"), c.pc2);
         EXPECT_NE(err.find("imprimer 0\n"), std::string::npos);
-        ASSERT_EQ(run.dumps.size(), 2u);
-        const Dump &d = run.dumps[1];
+        ASSERT_EQ(s.dumps.size(), 2u);
+        const Dump &d = s.dumps[1];
         const int n = int(c.rows[0].size());
         EXPECT_EQ(d.at(21, 33, n), c.row21.empty() ? std::string(size_t(n), ' ') : c.row21);
         EXPECT_EQ(d.at(22, 33, n), c.row22.empty() ? std::string(size_t(n), ' ') : c.row22);
@@ -316,11 +311,11 @@ TEST(Consensus, RulesOfOneColumn)
             shares1 += p == 'a' ? ' ' : p;
         for (char p : line("pc2"))
             shares2 += p == 'a' ? ' ' : p;
-        EXPECT_NE(run.report.find("Here is their consensus sequence:\n" + shares1 + "\n" + c.cons1 + "\n^\b position : 1\n"),
+        EXPECT_NE(s.report.find("Here is their consensus sequence:\n" + shares1 + "\n" + c.cons1 + "\n^\b position : 1\n"),
                   std::string::npos)
-            << run.report;
-        EXPECT_NE(run.report.find(" at position 1\n" + c.cons2 + "\n" + shares2 + "\n\n\n"), std::string::npos)
-            << run.report;
+            << s.report;
+        EXPECT_NE(s.report.find(" at position 1\n" + c.cons2 + "\n" + shares2 + "\n\n\n"), std::string::npos)
+            << s.report;
     }
 }
 
@@ -348,13 +343,13 @@ TEST(Consensus, WindowOfSixtyColumnsAroundTheSite)
     for (const Case &c : cases) {
         SCOPED_TRACE("site " + std::to_string(c.site));
         testsupport::TempDir dir;
-        WalkRun run = run_walk(dir, ali, {"G,Cupboard", "0", "site", std::to_string(c.site), "print"}, "Enter");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
+        WalkRun s = run_walk(dir, ali, {"G,Cupboard", "0", "site", std::to_string(c.site), "print"}, "Enter");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
         char want[64];
         std::snprintf(want, sizeof want, "window %d %d\n", c.debut, c.fin);
-        EXPECT_NE(run.res.err.find(want), std::string::npos) << run.res.err;
-        ASSERT_EQ(run.dumps.size(), 2u);
-        const Dump &d = run.dumps[1];
+        EXPECT_NE(s.run.err.find(want), std::string::npos) << s.run.err;
+        ASSERT_EQ(s.dumps.size(), 2u);
+        const Dump &d = s.dumps[1];
         const std::string row21 = d.at(21, 1, 63);
         EXPECT_EQ(int(row21.find_first_not_of(' ')) + 1, c.first_col);
         EXPECT_EQ(int(row21.find_last_not_of(' ')) + 1, c.last_col);
@@ -362,12 +357,12 @@ TEST(Consensus, WindowOfSixtyColumnsAroundTheSite)
         EXPECT_EQ(d.at(22, 33, 1), "*");
         EXPECT_EQ(bg_at(d, 21, 33, 1), "1");
         // The caret under the site in the consensus line.
-        size_t at = run.report.find("sequence:\n");
+        size_t at = s.report.find("sequence:\n");
         ASSERT_NE(at, std::string::npos);
-        size_t cons = run.report.find('\n', at + 10) + 1;
-        size_t caret = run.report.find('\n', cons) + 1;
-        EXPECT_EQ(run.report.substr(cons, size_t(c.fin - c.debut) + 1), std::string(size_t(c.fin - c.debut), 'A') + "\n");
-        EXPECT_EQ(run.report.substr(caret, size_t(std::min(c.site, 30)) + 2), std::string(size_t(std::min(c.site, 30)), ' ') + "^\b");
+        size_t cons = s.report.find('\n', at + 10) + 1;
+        size_t caret = s.report.find('\n', cons) + 1;
+        EXPECT_EQ(s.report.substr(cons, size_t(c.fin - c.debut) + 1), std::string(size_t(c.fin - c.debut), 'A') + "\n");
+        EXPECT_EQ(s.report.substr(caret, size_t(std::min(c.site, 30)) + 2), std::string(size_t(std::min(c.site, 30)), ' ') + "^\b");
     }
 }
 
@@ -384,12 +379,12 @@ TEST(Consensus, SixtySpeciesFiftyTwoNamesAllInTheReport)
         assign += (i ? "," : "") + std::to_string(i < 60 ? (i * 7) % 3 + 1 : 4 - i % 2);
     }
     testsupport::TempDir dir;
-    WalkRun run = run_walk(dir, ali, {"G0,G1,G2,G3,G4,Cupboard", assign, "site", "0", "print"}, "Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_NE(run.res.err.find("site 0 nuc 60 groups 3 del 60 groups 2\nlist1 1 2 3\nlist2 4 3\n"), std::string::npos)
-        << run.res.err;
-    ASSERT_EQ(run.dumps.size(), 2u);
-    const Dump &d = run.dumps[1];
+    WalkRun s = run_walk(dir, ali, {"G0,G1,G2,G3,G4,Cupboard", assign, "site", "0", "print"}, "Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_NE(s.run.err.find("site 0 nuc 60 groups 3 del 60 groups 2\nlist1 1 2 3\nlist2 4 3\n"), std::string::npos)
+        << s.run.err;
+    ASSERT_EQ(s.dumps.size(), 2u);
+    const Dump &d = s.dumps[1];
     for (int r = 0; r < 13; r++)
         for (int col = 0; col < 4; col++) {
             char want[24];
@@ -403,22 +398,22 @@ TEST(Consensus, SixtySpeciesFiftyTwoNamesAllInTheReport)
     for (int i = 0; i < 60; i++) {
         char line[80];
         std::snprintf(line, sizeof line, "\nSp_%03d_number of the set , G%d\n", i, (i * 7) % 3 + 1);
-        listed += run.report.find(line) != std::string::npos;
+        listed += s.report.find(line) != std::string::npos;
     }
     EXPECT_EQ(listed, 60u);
-    EXPECT_NE(run.report.find("Here is the list of 60 species (3 groups) with no deletions at position 1\n"
+    EXPECT_NE(s.report.find("Here is the list of 60 species (3 groups) with no deletions at position 1\n"
                               "Sp_000_number of the set , G1\n"),
               std::string::npos);
-    EXPECT_NE(run.report.find("Here is the list of 60 species (2 groups) with a deletion at position 1\n*C\n"),
+    EXPECT_NE(s.report.find("Here is the list of 60 species (2 groups) with a deletion at position 1\n*C\n"),
               std::string::npos);
 }
 
 TEST(Report, ExactTextOfTwoEntries)
 {
     testsupport::TempDir dir;
-    WalkRun run = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + "Right Enter Enter Right Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    std::string got = run.report;
+    WalkRun s = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + "Right Enter Enter Right Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    std::string got = s.report;
     const std::string seq_dir = dir / "seq/";
     for (size_t at; (at = got.find(seq_dir)) != std::string::npos;)
         got.replace(at, seq_dir.size(), "@SEQ@");
@@ -426,8 +421,8 @@ TEST(Report, ExactTextOfTwoEntries)
                              " - @DATE@\n");
     EXPECT_EQ(got, testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out")));
     // The site without a residue is shown with an empty residue side.
-    ASSERT_GE(run.dumps.size(), 7u);
-    const Dump &d = run.dumps[6];
+    ASSERT_GE(s.dumps.size(), 7u);
+    const Dump &d = s.dumps[6];
     EXPECT_EQ(shown_site(d), "7");
     EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 16, 78}));
     EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 21, 63}));
@@ -463,27 +458,27 @@ TEST(Report, FailedWriteIsWarnedOncePerWalk)
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         // Site 1 is printed, site 2 fails (warning, any key), site 3 fails silently.
-        WalkRun run = run_walk(dir, ali, {"Group_of_twenty_one_", "0", "walk"},
+        WalkRun s = run_walk(dir, ali, {"Group_of_twenty_one_", "0", "walk"},
                                "Enter Right Enter Right Enter x Right Enter",
                                c.env, c.fsize_limit);
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
         int warnings = 0;
-        for (size_t i = 0; i < run.dumps.size(); i++)
+        for (size_t i = 0; i < s.dumps.size(); i++)
             for (int r = 1; r <= 34; r++)
-                if (run.dumps[i].at(r, 1).find(c.message) != std::string::npos) {
+                if (s.dumps[i].at(r, 1).find(c.message) != std::string::npos) {
                     warnings++;
-                    EXPECT_EQ(shown_site(run.dumps[i - 1]), c.fsize_limit > 0 ? "2" : "1");
+                    EXPECT_EQ(shown_site(s.dumps[i - 1]), c.fsize_limit > 0 ? "2" : "1");
                 }
         EXPECT_EQ(warnings, 1);
         // The walk goes on over a frame drawn again.
-        ASSERT_GE(run.dumps.size(), 2u);
-        const Dump &last = run.dumps[run.dumps.size() - 2];
+        ASSERT_GE(s.dumps.size(), 2u);
+        const Dump &last = s.dumps[s.dumps.size() - 2];
         EXPECT_EQ(shown_site(last), "3");
         EXPECT_EQ(last.at(19, 64, 14), "SPECIES GROUPS");
         if (c.fsize_limit > 0) {
-            EXPECT_EQ(printed(run.report), std::vector<int>{1});
-            EXPECT_LE(long(run.report.size()), c.fsize_limit);
+            EXPECT_EQ(printed(s.report), std::vector<int>{1});
+            EXPECT_LE(long(s.report.size()), c.fsize_limit);
         }
     }
 }
@@ -509,14 +504,14 @@ TEST(Redirection, MenuSwitchesTheReportChannel)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        WalkRun run = run_walk(dir, "", {std::to_string(c.calls)}, c.keys, {}, -1, "redirect_driver");
-        EXPECT_EQ(run.res.status, 3) << run.res.err;
-        EXPECT_EQ(run.res.err, c.channels + "no more keys\n");
-        EXPECT_EQ(run.report, c.file);
-        EXPECT_EQ(run.res.out, c.out);
+        WalkRun s = run_walk(dir, "", {std::to_string(c.calls)}, c.keys, {}, -1, "redirect_driver");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.err, c.channels + "no more keys\n");
+        EXPECT_EQ(s.report, c.file);
+        EXPECT_EQ(s.run.out, c.out);
         // The menu: rows 7 to 10, columns 29 to 49, the current channel highlighted.
-        ASSERT_GE(run.dumps.size(), 1u);
-        const Dump &d = run.dumps[0];
+        ASSERT_GE(s.dumps.size(), 1u);
+        const Dump &d = s.dumps[0];
         EXPECT_TRUE(dialogs::blank(d, Rect{1, 1, 6, 80}));
         EXPECT_TRUE(dialogs::blank(d, Rect{11, 1, 34, 80}));
         EXPECT_TRUE(dialogs::blank(d, Rect{7, 1, 10, 28}));
@@ -532,13 +527,62 @@ TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
     testsupport::TempDir dir;
     testsupport::make_dirs(dir / "narv/data");
     testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n20\n80\n");
-    WalkRun run = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Enter Enter Enter");
-    EXPECT_EQ(run.res.status, 3) << run.res.err;
-    EXPECT_EQ(run.res.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
-    ASSERT_EQ(run.dumps.size(), 6u);
-    const Dump &d = run.dumps[1];
+    WalkRun s = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Enter Enter Enter");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+    ASSERT_EQ(s.dumps.size(), 6u);
+    const Dump &d = s.dumps[1];
     EXPECT_EQ(d.rows, 20);
     EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
     EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
-    EXPECT_EQ(printed(run.report), std::vector<int>{3});
+    EXPECT_EQ(printed(s.report), std::vector<int>{3});
+}
+
+TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
+{
+    for (const char *tool : {"xvfb-run", "Xvfb", "xdotool", "xauth", "import", "/usr/bin/convert"})
+        if (!have(tool))
+            GTEST_SKIP() << tool << " is not installed";
+
+    testsupport::TempDir dir;
+    const std::vector<std::string> args = with(v4_groups, {"fonc"});
+
+    // The memory driver's picture before its fifth key read: the first site,
+    // yes highlighted.
+    WalkRun s = run_walk(dir, v4, args, to_walk + "Right", {{"GRX_DUMP_IMAGES", "1"}});
+    ASSERT_EQ(s.run.status, 3) << s.run.err;
+    testsupport::RunResult r = testsupport::run(
+        "/usr/bin/convert", {"/usr/bin/convert", s.dump_dir + "/0005.bmp", "-depth", "8", dir / "mem.ppm"}, {}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The same keys in the window (an x first, which the summary ignores,
+    // lets the focus settle); the picture is taken until it matches or
+    // five seconds have passed; Escape ends the walk, and one more key the driver.
+    std::string script = "cd work\n"
+                         "\"$DRIVER\" \"$@\" >../driver.out 2>../driver.err &\n"
+                         "pid=$!\n"
+                         "id=$(xdotool search --sync --name '^walk driver$' | head -n 1)\n"
+                         "xdotool windowfocus --sync \"$id\"\n"
+                         "xdotool key --delay 100 x Return Down Return Right\n"
+                         "for i in $(seq 50); do\n"
+                         "  import -window \"$id\" -depth 8 ../shot.ppm\n"
+                         "  cmp -s ../shot.ppm ../mem.ppm && break\n"
+                         "  sleep 0.1\n"
+                         "done\n"
+                         "xdotool key --delay 100 Escape Escape\n"
+                         "wait $pid\n"
+                         "echo \"status $?\"\n";
+    std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
+    env["GRX_DRIVER"] = "sdl";
+    env["DRIVER"] = testsupport::bin("walk_driver");
+    std::vector<std::string> xargs = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp",
+                                      "/bin/sh", "-c", script, "sh", "v4.ali"};
+    xargs.insert(xargs.end(), args.begin(), args.end());
+    r = testsupport::run("/usr/bin/xvfb-run", xargs, env, dir.path, "", 90);
+    EXPECT_EQ(r.out, "status 0\n") << r.err << testsupport::read_file(dir / "driver.err");
+    EXPECT_EQ(testsupport::read_file(dir / "driver.err"), "read 0\nstat 0 3\nreturned\n");
+    const std::string drawn = testsupport::read_file(dir / "mem.ppm");
+    EXPECT_EQ(drawn.substr(0, 15), "P6\n640 476\n255\n");
+    EXPECT_TRUE(testsupport::read_file(dir / "shot.ppm") == drawn)
+        << "the window's picture differs from the memory driver's";
 }
