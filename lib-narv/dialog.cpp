@@ -39,33 +39,30 @@ void out_at(int row, int col, int colour, const char *text)
     _outtext(text);
 }
 
-// One paragraph (no line feed) into lines of at most w characters.
+// One paragraph (no line feed) into lines of at most w characters, broken
+// at the last blank that fits (the blanks there dropped), or cut where a
+// word alone is wider; blanks within a line stay as they are.
 static void wrap_paragraph(const std::string &text, size_t w, std::vector<std::string> &lines)
 {
-    std::string line;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string word = text.substr(at, end - at);
-        at = end + 1;
-        if (word.empty())
-            continue;
-        if (!line.empty() && line.size() + 1 + word.size() <= w) {
-            line += ' ' + word;
-            continue;
+    size_t start = 0;
+    while (text.size() - start > w) {
+        size_t cut = text.rfind(' ', start + w);
+        size_t next;
+        if (cut == std::string::npos || cut <= start) {
+            cut = next = start + w;
+        } else {
+            next = cut + 1;
+            while (cut > start && text[cut - 1] == ' ')
+                cut--;
+            if (cut == start) // only blanks before: cut the word after them
+                cut = next = start + w;
         }
-        if (!line.empty())
-            lines.push_back(line);
-        // A word wider than the line (a long path) is cut into pieces.
-        while (word.size() > w) {
-            lines.push_back(word.substr(0, w));
-            word.erase(0, w);
-        }
-        line = word;
+        lines.push_back(text.substr(start, cut - start));
+        while (next < text.size() && text[next] == ' ')
+            next++;
+        start = next;
     }
-    lines.push_back(line);
+    lines.push_back(text.substr(start));
 }
 
 std::vector<std::string> wrap_text(const std::string &text, int width)
