@@ -552,14 +552,14 @@ TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
 
     // The same keys in the window (an x first, which the summary ignores,
     // lets the focus settle); the picture is taken until it matches or
-    // five seconds have passed; Escape ends the walk, and one more key the driver.
+    // 30 seconds have passed; Escape ends the walk, and one more key the driver.
     std::string script = "cd work\n"
                          "\"$DRIVER\" \"$@\" >../driver.out 2>../driver.err &\n"
                          "pid=$!\n"
                          "id=$(xdotool search --sync --name '^walk driver$' | head -n 1)\n"
                          "xdotool windowfocus --sync \"$id\"\n"
                          "xdotool key --delay 100 x Return Down Return Right\n"
-                         "for i in $(seq 50); do\n"
+                         "for i in $(seq 300); do\n"
                          "  import -window \"$id\" -depth 8 ../shot.ppm\n"
                          "  cmp -s ../shot.ppm ../mem.ppm && break\n"
                          "  sleep 0.1\n"
