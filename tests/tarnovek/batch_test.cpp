@@ -415,9 +415,10 @@ TEST(Batch, SecondRunOnOneFileWaits)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(said_waiting);
     EXPECT_TRUE(unchanged_while_held);
-    EXPECT_EQ(testsupport::read_file(err), "The file data.ali is being rewritten by another run: waiting for it to end\n"
-                                           "There are 3 sequences containing 7 characters in the file data.ali\n"
-                                           "There are 1 gaps shared by all the species\n");
+    EXPECT_EQ(testsupport::read_file(err),
+              "The file data.ali is being rewritten by another run: waiting for it to end\n"
+              "There are 3 sequences containing 7 characters in the file data.ali\n"
+              "There are 1 gaps shared by all the species\n");
     EXPECT_EQ(s.get("data.ali"), rewritten);
 }
 
