@@ -1,6 +1,7 @@
 // tarnovek run in batch mode in a scratch folder: what it prints, its exit
 // status and the files it leaves (rewritten alignment, backup, empty report,
 // no temporary file), on good files, refused files and failed writes.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +357,31 @@ TEST(Batch, PermissionsAndLinks)
     EXPECT_EQ(s.get("store/real.ali"), rewritten);
     EXPECT_EQ(s.get("store/real.bak"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "store", "tarnovek.out"}));
+}
+
+// An alignment that belongs to another user (the tests run as root, as the
+// keeper of a shared data folder would): the rewrite keeps its owner, group
+// and permission bits, and the backup is the old file with its owner.
+TEST(Batch, OwnerKept)
+{
+    if (!testsupport::need(::geteuid() == 0, "root (to give the alignment to another user)"))
+        return;
+    Scratch s;
+    s.put("data.ali", alignment);
+    ASSERT_EQ(::chown(s.at("data.ali").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(s.at("data.ali").c_str(), 0640), 0);
+    testsupport::RunResult r = s.run("data");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("data.ali"), rewritten);
+    EXPECT_EQ(s.get("data.bak"), alignment);
+    for (const char *name : {"data.ali", "data.bak"}) {
+        SCOPED_TRACE(name);
+        struct stat st;
+        ASSERT_EQ(::stat(s.at(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 // Names the program once used for its temporary file are left alone, a
