@@ -498,10 +498,11 @@ static void show_notice()
 {
     erase();
     attrset(A_NORMAL);
-    char text[160];
-    std::snprintf(text, sizeof text, "The terminal is %d x %d: make it at least %d columns by %d rows.", COLS,
-                  LINES, GRX_MIN_COLS, GRX_MIN_ROWS);
-    mvaddnstr(0, 0, text, COLS);
+    char text[2][80];
+    std::snprintf(text[0], sizeof text[0], "The terminal is %d x %d:", COLS, LINES);
+    std::snprintf(text[1], sizeof text[1], "make it at least %d columns by %d rows.", GRX_MIN_COLS, GRX_MIN_ROWS);
+    for (int i = 0; i < 2 && i < LINES; ++i)
+        mvaddnstr(i, 0, text[i], COLS);
     curs_set(0);
     refresh();
 }
