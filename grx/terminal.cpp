@@ -516,6 +516,13 @@ static void present()
     }
     const Screen &s = *host->screen;
     if (redraw_all) {
+        // Blanks are black, as the screen's: a terminal that erases in the
+        // current background then clears in one command what would otherwise
+        // be every cell sent again.
+        short pair;
+        attr_t attr;
+        cell_look(7, 0, &pair, &attr);
+        bkgdset(' ' | COLOR_PAIR(pair));
         attrset(A_NORMAL);
         erase();
         redraw_all = false;

@@ -4,6 +4,7 @@
 // colours, with the memory driver's dump after the same keys. Also: the
 // terminal given back at the end (Escape, a signal, a fatal error, the
 // launcher), a terminal too small, a resize, and a terminal of 8 colours.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,6 @@ namespace {
 
 const char *const TMUX = "/usr/bin/tmux";
 
-// tmux is installed by scripts/deps: missing, the test fails in CI, else it is skipped.
-#define REQUIRE_TMUX()                                                                         \
-    do {                                                                                       \
-        if (::access(TMUX, X_OK) != 0) {                                                       \
-            const char *ci = std::getenv("CI");                                                \
-            if (ci && std::string(ci) == "true")                                               \
-                FAIL() << "tmux is not installed (scripts/deps installs it)";                  \
-            GTEST_SKIP() << "tmux is not installed (scripts/deps installs it)";                \
-        }                                                                                      \
-    } while (0)
 
 // One cell as a terminal shows it: the character (UTF-8) and its colours
 // (0..15; -1 for the terminal's default), bold.
@@ -412,7 +403,8 @@ void compare_screens(const std::string &program, const std::vector<ScreenCase> &
 
 TEST(TerminalScreens, TarnovekLikeTheMemoryScreen)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     compare_screens("tarnovek", {
                                     {"chooser", "Down"},
                                     {"summary", "Down Enter"},
@@ -430,7 +422,8 @@ TEST(TerminalScreens, TarnovekLikeTheMemoryScreen)
 
 TEST(TerminalScreens, KestrovaneLikeTheMemoryScreen)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     compare_screens("kestrovane", {
                                       {"chooser", "Down Down"},
                                       {"mode menu", "Down Down Enter Down"},
@@ -441,13 +434,15 @@ TEST(TerminalScreens, KestrovaneLikeTheMemoryScreen)
 // TERM=screen has 8 colours: bright foregrounds in bold, bright backgrounds dark.
 TEST(TerminalScreens, EightColours)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     compare_screens("tarnovek", {{"walk", "Down Enter Enter Down Enter Right"}}, "screen");
 }
 
 TEST(TerminalScreens, FramesAreBoxDrawing)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
     std::string text = t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
@@ -468,7 +463,8 @@ TEST(TerminalScreens, FramesAreBoxDrawing)
 // was: the normal screen, the cursor shown, the shell's next line below.
 TEST(TerminalEnds, EscapeGivesTheTerminalBack)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     for (const char *program : {"tarnovek", "kestrovane"}) {
         SCOPED_TRACE(program);
         Scene live(program);
@@ -486,7 +482,8 @@ TEST(TerminalEnds, EscapeGivesTheTerminalBack)
 // on the terminal once the program has given it back.
 TEST(TerminalEnds, ReportToStandardOutputComesAfterTheScreen)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
     t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
@@ -504,7 +501,8 @@ TEST(TerminalEnds, ReportToStandardOutputComesAfterTheScreen)
 // Killed by TERM or HUP: the terminal is given back, then the usual death.
 TEST(TerminalEnds, SignalsGiveTheTerminalBack)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     for (int sig : {15, 1, 2}) {
         SCOPED_TRACE(sig);
         Scene live("tarnovek");
@@ -524,7 +522,8 @@ TEST(TerminalEnds, SignalsGiveTheTerminalBack)
 // A fatal error: its message stays on the terminal once it is given back.
 TEST(TerminalEnds, FatalErrorMessageAfterTheScreen)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     Scene live("tarnovek");
     // The frame that korda.ref names, malformed: fatal once the screen is up.
     write_file(live.dir / "narvexe/eukarya.fra", "version\n(A,B\n");
@@ -540,7 +539,8 @@ TEST(TerminalEnds, FatalErrorMessageAfterTheScreen)
 // F2 replaces the program by another one, which finds the terminal sane.
 TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     Scene live("tarnovek");
     write_file(live.dir / "narvexe/VELM", "#!/bin/sh\nstty -a | tr ' ' '\\n' | grep -x -e icanon -e echo\necho velm started\n");
     ::chmod((live.dir / "narvexe/VELM").c_str(), 0755);
@@ -555,7 +555,8 @@ TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
 
 TEST(TerminalSize, TooSmallAtStart)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 70, 15);
     ASSERT_TRUE(t.wait_end()) << t.capture();
@@ -572,7 +573,8 @@ TEST(TerminalSize, TooSmallAtStart)
 // terminal is large enough again.
 TEST(TerminalSize, ResizeLaysTheScreenOutAgain)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     struct Case {
         const char *what, *before, *after;
         int cols, rows;
@@ -620,7 +622,8 @@ TEST(TerminalSize, ResizeLaysTheScreenOutAgain)
 // Shift+F10 in a terminal: the size follows the terminal, nothing to set.
 TEST(TerminalSize, ShiftF10SaysTheSizeFollowsTheTerminal)
 {
-    REQUIRE_TMUX();
+    if (!need_tool({TMUX}))
+        return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
     t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
