@@ -240,3 +240,41 @@ TEST(Listing, WildcardRules)
     for (auto &c : cases)
         EXPECT_EQ(match_name(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
 }
+
+// The chooser comes back on the name last opened, wherever that name now
+// stands in the folder's list (the grid's page and cursor are found from
+// the name, not kept as a position).
+TEST(Listing, GridFindsANameOnItsPage)
+{
+    testsupport::TempDir dir;
+    for (int i = 0; i < 100; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.ali", i);
+        testsupport::write_file(dir / name, "");
+    }
+    _nb_line = 34; // 26 grid rows from row 7, three columns: 78 names a page
+    _nb_col = 80;
+    file_grid g;
+    g.dir = dir.path + "/";
+    g.patterns = "*.ali";
+    g.top = 7;
+    g.ic = 5;
+    init_grid(g);
+    ASSERT_EQ(g.max_file, 78);
+    ASSERT_TRUE(seek_name_grid(g, "f090.ali"));
+    EXPECT_EQ(g.no_page, 1);
+    EXPECT_EQ(g.ic, 12);
+    EXPECT_EQ(g.filename[size_t(g.ic)], "f090.ali");
+    // A new file sorts before it: the same name, one place further.
+    testsupport::write_file(dir / "a.ali", "");
+    init_grid(g);
+    ASSERT_TRUE(seek_name_grid(g, "f090.ali"));
+    EXPECT_EQ(g.ic, 13);
+    EXPECT_EQ(g.filename[size_t(g.ic)], "f090.ali");
+    // A name that went: the first page, the cursor kept within it.
+    ::unlink((dir / "f090.ali").c_str());
+    init_grid(g);
+    EXPECT_FALSE(seek_name_grid(g, "f090.ali"));
+    EXPECT_EQ(g.no_page, 0);
+    EXPECT_EQ(g.ic, 13);
+}
