@@ -1,6 +1,9 @@
 // tree.cpp: conversion of the tree files of the outside phylogeny programs
 // (Newick, one or more trees) into the suite's tree files, one per tree.
 //
+// A NEXUS file (MrBayes, BEAST) is read by nexus.cpp, which hands each of
+// its trees on as plain Newick; the rest is the same for both notations.
+//
 // Every leaf gets its full species name (nblist.cpp) and every branch one
 // length notation: the input's lengths with "%.5f" when the tree has any,
 // "1.0" otherwise. A label after a closing bracket (a support value of PhyML
@@ -11,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace narv;
 
@@ -20,6 +24,7 @@ std::string debut_file;
 std::string arbre;
 int nb_diff_arbre;
 unsigned char pres_dist;
+unsigned char nexus_tre;
 const char texte1[2][30] = {"Reformatting all the trees", "Reformatting a single tree"};
 
 // Characters that end a leaf name or a label, and those that end a length.
@@ -62,6 +67,15 @@ static bool holds_tree_end(std::string_view text, size_t from)
 
 void first_read_tre()
 {
+    nexus_tre = is_nexus_file(file_tre);
+    if (nexus_tre) {
+        // A tree that the end of the file cuts counts: its reading says so.
+        NexusFile in(file_tre);
+        nb_diff_arbre = 0;
+        while (next_nexus_tree(in) != 0)
+            nb_diff_arbre++;
+        return;
+    }
     LineFile in(file_tre);
     std::string_view line;
     nb_diff_arbre = 0;
@@ -115,6 +129,28 @@ static bool read_tree_text(LineFile &in, std::string *comments)
         }
     }
     return false;
+}
+
+// The trees of file_tre in their order, from either notation.
+struct TreeInput {
+    std::optional<LineFile> lines;
+    std::optional<NexusFile> nexus;
+    TreeInput()
+    {
+        if (nexus_tre)
+            nexus.emplace(file_tre);
+        else
+            lines.emplace(file_tre);
+    }
+};
+
+// The next tree into arbre (comments as read_tree_text says); false when the
+// file ends before it is complete.
+static bool next_tree(TreeInput &in, std::string *comments)
+{
+    if (in.nexus)
+        return next_nexus_tree(*in.nexus) == 1;
+    return read_tree_text(*in.lines, comments);
 }
 
 // The length text from position i up to the next ',', ')' or ';', written
@@ -232,12 +268,12 @@ void analyse_file_all()
 {
     if (drap_interact)
         progress_panel("WORK IN PROGRESS");
-    LineFile in(file_tre);
+    TreeInput in;
     std::string out;
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);
-        if (!read_tree_text(in, &out)) {
+        if (!next_tree(in, &out)) {
             warn_unfinished(i + 1);
             return;
         }
@@ -245,7 +281,10 @@ void analyse_file_all()
         write_whole_file(nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
     }
     if (drap_interact)
-        result_panel("There are " + std::to_string(nb_diff_arbre) + " different trees in the file " + file_tre);
+        result_panel("There are " + std::to_string(nb_diff_arbre) + " different trees in the file " + file_tre,
+                     nb_diff_arbre == 1 ? "Written: " + file_arb
+                                        : "Written: " + numbered(0) + ".arb to " + numbered(nb_diff_arbre - 1) +
+                                              ".arb");
 }
 
 void analyse_file_single(int n)
@@ -262,9 +301,9 @@ void analyse_file_single(int n)
                 std::to_string(nb_diff_arbre));
         return;
     }
-    LineFile in(file_tre);
+    TreeInput in;
     for (int t = 1; t <= n; t++)
-        if (!read_tree_text(in, nullptr)) {
+        if (!next_tree(in, nullptr)) {
             warn_unfinished(t);
             return;
         }

@@ -43,8 +43,8 @@ void command_line(int argc, char **argv)
     const char *name = argv[1];
     if (!converts(name)) {
         std::fprintf(stderr,
-                     "kestrovane: %s: nothing to convert: a name containing .tre is converted as a tree "
-                     "file, one containing .out as a consensus listing\n",
+                     "kestrovane: %s: nothing to convert: a name containing .tre or ending in .t is "
+                     "converted as a tree file, one containing .out as a consensus listing\n",
                      shown_text(name).c_str());
         std::exit(1);
     }

@@ -102,6 +102,8 @@ TEST(Lengths, WrittenAsPrintfWrites)
     }
 }
 
+// Read as strtof reads them, but a value beyond the float range or not a
+// number is no length.
 TEST(Lengths, ReadAsStrtofReads)
 {
     struct Case {
@@ -110,7 +112,8 @@ TEST(Lengths, ReadAsStrtofReads)
     } cases[] = {
         {"0.05", true},  {" 0.5", true},   {"+0.5", true},      {"-0.01629", true}, {"5.", true},
         {".5", true},    {"-0", true},     {"1e-3", true},      {"1E+2", true},     {"0x1p-3", true},
-        {"1e50", true},  {"1e-50", true},  {"0.1abc", true},    {"nan", true},      {"inf", true},
+        {"1e50", false}, {"1e-50", true},  {"0.1abc", true},    {"nan", false},     {"inf", false},
+        {"1e39", false}, {"-1e39", false}, {"-nan", false},     {"INFINITY", false}, {"3.5e38", false}, {"-inf", false},
         {"", false},     {"abc", false},   {"-", false},        {"+-1", false},     {" ", false},
         {"123456.789", true}, {"0.09999999776482582", true}, {"3.4028235e38", true}, {"1.17549435e-38", true},
     };
