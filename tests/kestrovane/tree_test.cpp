@@ -45,8 +45,14 @@ TEST(WriteArbre, Notations)
          "(Homo_sapiens:0.00000,Pan_troglodytes:0.00000);\n",
          "The branch length \"\" is not a number: 0.00000 is written\n"
          "The branch length \"abc\" is not a number: 0.00000 is written\n"},
+        {"lengths beyond the float range or not a number", "(Homo_sapie:1e39,Pan_troglo:-1e39,Gorilla_go:nan);",
+         "(Homo_sapiens:0.00000,Pan_troglodytes:0.00000,Gorilla_gorilla:0.00000);\n",
+         "The branch length \"1e39\" is not a number: 0.00000 is written\n"
+         "The branch length \"-1e39\" is not a number: 0.00000 is written\n"
+         "The branch length \"nan\" is not a number: 0.00000 is written\n"},
         {"an unknown leaf", "(Homo_sapie,Xenopus);", "(Homo_sapiens:1.0,Xenopus___:1.0);\n",
-         "Problem with the authentification of ident_phylip\n"},
+         "Problem with the authentification of ident_phylip (Xenopus)\n"},
+        {"full names", "((Homo_sapiens:0.1,Pan_troglodytes:0.2):0.05,Gorilla_gorilla:0.3);", lengths, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
