@@ -14,7 +14,7 @@ using namespace narv;
 // the rest.
 static const char usage[] =
     "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
-    "       kestrovane        open the window: the .tre, .trees, .t and .out files here\n"
+    "       kestrovane        open the window on the .tre, .trees, .t and .out files\n"
     "       kestrovane -h | --help | --version\n"
     "\n"
     "kestrovane converts the outputs of PHYLIP, TREE-PUZZLE and PhyML for the suite,\n"
