@@ -84,45 +84,72 @@ void first_read_tre()
             nb_diff_arbre++;
 }
 
+// Brackets of a tree opened, less those closed, in text.
+static int depth_change(std::string_view text)
+{
+    int d = 0;
+    for (char c : text)
+        d += c == '(' ? 1 : c == ')' ? -1 : 0;
+    return d;
+}
+
 // Reads the text of the next tree into arbre: lines are joined without their
-// breaks until the text holds the end of a tree, then a line break ends it. A bracket
+// breaks until the text holds the end of a tree, then a line break ends it.
+// A bracket inside the tree, its closing one on the same line (a support or
+// an annotation, as RAxML writes them after lengths: ":0.031[100]"), is
+// dropped. Otherwise the first bracket of a line is treated so: a bracket
 // comment that opens a line is dropped from the text (and, when comments is
-// given, kept there as "#text\n"); a later bracket ends the line with ";".
-// In the all-trees reading (comments given) a bracket without its closing
-// one on the line ends the program. Returns false at the end of the file
-// before the tree is complete.
+// given, kept there as "#text\n"); a later bracket (a weight after the tree)
+// ends the line with ";". In the all-trees reading (comments given) a
+// bracket without its closing one on the line ends the program. Returns false
+// at the end of the file before the tree is complete.
 static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
+    int depth = 0; // of the text in arbre
     std::string_view line;
     while (next_line(in, &line)) {
-        size_t open = line.find('[');
-        std::string_view text = line;
-        bool cut = false;
-        if (open != std::string_view::npos) {
-            size_t close = line.find(']', open + 1);
+        size_t from = arbre.size();
+        std::string_view rest = sans_break(line);
+        bool line_start = true, treated = false;
+        for (;;) {
+            size_t open = treated ? std::string_view::npos : rest.find('[');
+            if (open == std::string_view::npos) {
+                arbre.append(rest);
+                depth += depth_change(rest);
+                break;
+            }
+            size_t close = rest.find(']', open + 1);
+            std::string_view before = rest.substr(0, open);
+            int inside = depth + depth_change(before);
+            if (inside > 0 && close != std::string_view::npos) {
+                arbre.append(before);
+                depth = inside;
+                rest.remove_prefix(close + 1);
+                line_start = false;
+                continue;
+            }
+            treated = true;
             if (close == std::string_view::npos && comments) {
                 std::string_view bare = sans_break(line);
                 std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
                              bare.size() < line.size() ? "\n" : "");
                 end_program(1);
             }
-            if (open == 0 && close != std::string_view::npos) {
+            if (line_start && open == 0 && close != std::string_view::npos) {
                 if (comments) {
                     *comments += '#';
-                    comments->append(line.substr(1, close - 1));
+                    comments->append(rest.substr(1, close - 1));
                     *comments += '\n';
                 }
-                text = line.substr(close + 1);
-            } else {
-                text = line.substr(0, open);
-                cut = true;
+                rest.remove_prefix(close + 1);
+                continue; // the rest of the line as it stands
             }
-        }
-        size_t from = arbre.size();
-        arbre.append(sans_break(text));
-        if (cut)
+            arbre.append(before);
+            depth = inside;
             arbre += ';';
+            break;
+        }
         if (holds_tree_end(arbre, from)) {
             arbre += '\n';
             return true;

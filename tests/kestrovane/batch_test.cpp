@@ -68,7 +68,7 @@ TEST(BatchTrees, RealOutputsOfTodaysPrograms)
         const char *file;
         int trees;
     } cases[] = {
-        {"iqtree.tre", 1}, {"fasttree.tre", 1},       {"raxml.tre", 1},
+        {"iqtree.tre", 1}, {"fasttree.tre", 1},       {"raxml.tre", 1},     {"raxml_labels.tre", 1},
         {"phyml.tre", 1},  {"mrbayes.con.tre", 1}, {"mrbayes_run.t", 11},
     };
     for (const Case &c : cases) {
@@ -187,6 +187,10 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {{"x.tre", "(Homo_sapie,Strangerxy);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 1,
          "Problem with the authentification of ident_phylip (Strangerxy)\n",
          {{"x.arb", "#list comment\n(Homo_sapiens:1.0,Strangerxy:1.0);\n"}}},
+        {"brackets inside a tree are dropped, a weight after it ends it",
+         {{"x.tre", "(Homo_sapie:0.1[&a=1],(Pan_troglo:0.2[90],Gorilla_go:0.3)[95]:0.05)[0.5];\n"}, {"x.nbs", LIST}},
+         {"x.tre"}, 0, "",
+         {{"x.arb", "#list comment\n(Homo_sapiens:0.10000,(Pan_troglodytes:0.20000,Gorilla_gorilla:0.30000):0.05000);\n"}}},
         {"full names and short identifiers in one tree",
          {{"x.tre", "((Homo_sapiens:0.1,Pan_troglo:0.2):0.05,Gorilla_gorilla:0.3);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 0,
          "", {{"x.arb", "#list comment\n((Homo_sapiens:0.10000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n"}}},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the fixtures of kestrovane's tests on the tree programs of
 # today, which keep the full species names: IQ-TREE 2 (ultrafast bootstrap),
-# FastTree, RAxML (rapid bootstrap, supports on the best tree), PhyML
+# FastTree, RAxML (rapid bootstrap, supports on the best tree, as labels and
+# in brackets), PhyML
 # (SH-like supports) and MrBayes (NEXUS: the consensus tree and the sampled
 # trees of a short run), all Debian packages:
 #
@@ -75,13 +76,14 @@ cp rrn18s.nbs "$out/"
 cp iq.treefile "$out/iqtree.tre"
 cp fasttree.tre "$out/fasttree.tre"
 cp RAxML_bipartitions.rx "$out/raxml.tre"
+cp RAxML_bipartitionsBranchLabels.rx "$out/raxml_labels.tre" # supports in brackets after the lengths
 cp aln.phy_phyml_tree.txt "$out/phyml.tre"
 cp aln.nex.con.tre "$out/mrbayes.con.tre"
 cp aln.nex.t "$out/mrbayes_run.t"
 
 # Expected conversions, each beside a copy of the list of its own stem.
 cd "$out"
-for f in iqtree.tre fasttree.tre raxml.tre phyml.tre mrbayes.con.tre mrbayes_run.t; do
+for f in iqtree.tre fasttree.tre raxml.tre raxml_labels.tre phyml.tre mrbayes.con.tre mrbayes_run.t; do
   /usr/bin/python3 "$here/check_today.py" write "$f" rrn18s.nbs expected
   # and each expected file read back against its tree, split by split
   stem=${f%%.*}
