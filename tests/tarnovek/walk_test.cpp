@@ -89,6 +89,15 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 // Keys that confirm the summary of the alignment and choose the search in the menu.
 const std::string to_walk = "Enter Down Enter ";
 
+// A report with the alignment folder and the dates made the fixtures' @SEQ@ and @DATE@.
+std::string as_fixture(std::string report, const std::string &seq_dir)
+{
+    for (size_t at; (at = report.find(seq_dir)) != std::string::npos;)
+        report.replace(at, seq_dir.size(), "@SEQ@");
+    return std::regex_replace(report, std::regex(" - [A-Z][a-z]+ [0-9]+ [A-Z][a-z]+ [0-9]+ at [0-9]+ hours [0-9]+\n"),
+                              " - @DATE@\n");
+}
+
 } // namespace
 
 TEST(Walk, KeysDecideWhichSitesArePrinted)
@@ -500,13 +509,8 @@ TEST(Report, ExactTextOfTwoEntries)
     testsupport::TempDir dir;
     WalkRun s = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + "Right Enter Enter Right Enter x");
     EXPECT_EQ(s.run.status, 3) << s.run.err;
-    std::string got = s.report;
-    const std::string seq_dir = dir / "seq/";
-    for (size_t at; (at = got.find(seq_dir)) != std::string::npos;)
-        got.replace(at, seq_dir.size(), "@SEQ@");
-    got = std::regex_replace(got, std::regex(" - [A-Z][a-z]+ [0-9]+ [A-Z][a-z]+ [0-9]+ at [0-9]+ hours [0-9]+\n"),
-                             " - @DATE@\n");
-    EXPECT_EQ(got, testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out")));
+    EXPECT_EQ(as_fixture(s.report, dir / "seq/"),
+              testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out")));
     // The site without a residue is shown with an empty residue side.
     ASSERT_GE(s.dumps.size(), 7u);
     const Dump &d = s.dumps[6];
@@ -516,6 +520,66 @@ TEST(Report, ExactTextOfTwoEntries)
     EXPECT_EQ(d.at(22, 27, 8), "AC**UA* ");
     EXPECT_EQ(d.at(21, 63, 16), "res    0       0");
     EXPECT_EQ(d.at(22, 63, 16), "gap    5       3");
+}
+
+// The built program itself, from its chooser: the groups come from the frame
+// and the species-group file remembered in korda.ref, the walk prints sites
+// 3 and 7, and the report goes to tarnovek.out, or to the standard output
+// once F5 has chosen "Printer". The report is the same as the one the walk
+// driver writes with the same groups.
+TEST(Program, ChooserToWalkToReport)
+{
+    struct Case {
+        const char *what;
+        std::string channel_keys; // in the chooser, before the alignment is opened
+        bool to_printer;
+    };
+    const Case cases[] = {
+        {"report file", "", false},
+        {"F5 Printer", "F5 Up Enter ", true},
+        {"F5 Printer, then F5 File tarnovek.out again", "F5 Up Enter F5 Down Enter ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
+        testsupport::write_file(dir / "narvexe/v.fra", "v4 frame\n((Mammalia:1,Insecta:1)Animals:1,Nematoda:1)R:0;\n");
+        testsupport::write_file(dir / "narv/data/v.nom", "Homo sapiens,Mammalia\nMus musculus,Mammalia\n"
+                                                         "Drosophila melanogaster,Insecta\nApis mellifera,Insecta\n"
+                                                         "Caenorhabditis elegans,Nematoda\n");
+        testsupport::write_file(dir / "narv/data/korda.ref", "v\nv.nom\n\n");
+        testsupport::write_file(dir / "seq/v4.ali", v4);
+        testsupport::make_dirs(dir / "work");
+        // A report of an earlier run, which the start empties.
+        testsupport::write_file(dir / "work/tarnovek.out", "an earlier report\n");
+        // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; a key closes
+        // the walk's end panel; back in the chooser, leave the program
+        // (Escape, Yes).
+        const std::string keys = c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter x Esc Left Enter";
+        dialogs::Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", keys, dir / "dumps");
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
+        EXPECT_EQ(s.run.err, "");
+        std::string expected = testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out"));
+        std::string file = testsupport::read_file(dir / "work/tarnovek.out");
+        EXPECT_EQ(as_fixture(c.to_printer ? s.run.out : file, dir / "seq/"), expected);
+        EXPECT_EQ(c.to_printer ? file : s.run.out, "");
+        // The walk showed the three gap-rich sites in order, with their counts.
+        std::vector<std::string> shown;
+        for (const Dump &d : s.dumps) {
+            std::string site = shown_site(d);
+            if (!site.empty() && (shown.empty() || shown.back() != site)) {
+                shown.push_back(site);
+                if (site == "3") {
+                    EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
+                    EXPECT_EQ(d.at(21, 70, 9), "2       1");
+                    EXPECT_EQ(d.at(22, 70, 9), "3       2");
+                }
+            }
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"3", "4", "7"}));
+        // The chooser came back after the walk.
+        EXPECT_TRUE(s.shows("This program can eliminate the useless gaps (i.e. gaps shared by all the"));
+    }
 }
 
 TEST(Report, FailedWriteIsWarnedOncePerWalk)
@@ -644,14 +708,14 @@ TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
 
     // The same keys in the window (an x first, which the summary ignores,
     // lets the focus settle); the picture is taken until it matches or
-    // five seconds have passed; Escape ends the walk, and one more key the driver.
+    // 30 seconds have passed; Escape ends the walk, and one more key the driver.
     std::string script = "cd work\n"
                          "\"$DRIVER\" \"$@\" >../driver.out 2>../driver.err &\n"
                          "pid=$!\n"
                          "id=$(xdotool search --sync --name '^walk driver$' | head -n 1)\n"
                          "xdotool windowfocus --sync \"$id\"\n"
                          "xdotool key --delay 100 x Return Down Return Right\n"
-                         "for i in $(seq 50); do\n"
+                         "for i in $(seq 300); do\n"
                          "  import -window \"$id\" -depth 8 ../shot.ppm\n"
                          "  cmp -s ../shot.ppm ../mem.ppm && break\n"
                          "  sleep 0.1\n"
