@@ -636,3 +636,83 @@ TEST(TerminalSize, ShiftF10SaysTheSizeFollowsTheTerminal)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes of a text as send-keys -H arguments.
+std::vector<std::string> hex_bytes(const std::string &text)
+{
+    std::vector<std::string> out;
+    char h[4];
+    for (unsigned char b : text) {
+        std::snprintf(h, sizeof h, "%02x", b);
+        out.push_back(h);
+    }
+    return out;
+}
+
+// The keys of the common terminals, as the bytes they send, give the codes
+// of the window (keyecho prints each code it reads; the lines come out once
+// the terminal is given back). F11 and F12 give nothing, as in the window.
+TEST(TerminalKeys, CommonTerminalsGiveTheWindowsCodes)
+{
+    if (!need_tool({TMUX}))
+        return;
+    struct Key {
+        const char *bytes;
+        int code; // 0: nothing
+    };
+    struct Terminal {
+        const char *term;
+        std::vector<Key> keys;
+    };
+    const std::vector<Key> common = {
+        {"a", 'a'},         {"?", '?'},          {"\r", 13},          {"\x7f", 8},         {"\b", 8},
+        {"\t", 9},          {"\033[Z", 271},     {"\033[A", 328},     {"\033[B", 336},     {"\033[C", 333},
+        {"\033[D", 331},    {"\033[5~", 329},    {"\033[6~", 337},    {"\033[3~", 127},    {"\033[2~", 338},
+    };
+    const Terminal terminals[] = {
+        {"xterm-256color",
+         {{"\033OP", 315}, {"\033OS", 318}, {"\033[15~", 319}, {"\033[21~", 324}, {"\033[1;2P", 340},
+          {"\033[21;2~", 349}, {"\033OA", 328}, {"\033OH", 327}, {"\033OF", 335}, {"\033[H", 327},
+          {"\033[F", 335}, {"\033[23~", 0}, {"\033[24~", 0}, {"\033OM", 13}}},
+        {"tmux-256color", {{"\033OP", 315}, {"\033[1~", 327}, {"\033[4~", 335}, {"\033[21;2~", 349}}},
+        {"screen", {{"\033OQ", 316}, {"\033[1~", 327}, {"\033[4~", 335}, {"\033[21;2~", 349}}},
+        {"linux",
+         {{"\033[[A", 315}, {"\033[[E", 319}, {"\033[17~", 320}, {"\033[1~", 327}, {"\033[4~", 335},
+          {"\033[23~", 340}, {"\033[34~", 349}}},
+        {"rxvt-unicode",
+         {{"\033[11~", 315}, {"\033[21~", 324}, {"\033[7~", 327}, {"\033[8~", 335}, {"\033[24~", 341},
+          {"\033[34~", 349}}},
+    };
+    for (const Terminal &term : terminals) {
+        SCOPED_TRACE(term.term);
+        TempDir dir;
+        write_file(dir / "run.sh", std::string("#!/bin/sh\nexport GRX_DRIVER=terminal LC_ALL=C.UTF-8 TERM=") +
+                                       term.term + "\n'" + bin("keyecho") + "' keys ready\necho \"[status $?]\"\nexec sleep 3600\n");
+        ::chmod((dir / "run.sh").c_str(), 0755);
+        Tmux t(dir.path, dir / "run.sh", 80, 34);
+        t.wait_for([](const std::string &s) { return s.find("ready") != std::string::npos; });
+        std::string want;
+        std::vector<Key> keys = common;
+        keys.insert(keys.end(), term.keys.begin(), term.keys.end());
+        for (const Key &k : keys) {
+            std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+            for (const std::string &h : hex_bytes(k.bytes))
+                args.push_back(h);
+            t.tmux(args);
+            if (k.code)
+                want += std::to_string(k.code) + "\n";
+            // One sequence at a time, as a key press sends it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        t.tmux({"send-keys", "-t", "0", "-H", "1b"});
+        want += "27\n[status 0]";
+        ASSERT_TRUE(t.wait_end()) << t.capture();
+        std::string text = t.text();
+        EXPECT_NE(text.find(want), std::string::npos) << "want:\n" << want << "\ngot:\n" << text;
+    }
+}
+
+} // namespace
