@@ -40,9 +40,9 @@ void init_choice_File()
     grid.memory_row = 7;
     grid.ic = 0;
     char here[4096];
-    grid.empty_hint = std::string("kestrovane lists the .tre and .out files of the current folder") +
+    grid.empty_hint = std::string("kestrovane lists the .tre, .trees, .t and .out files of the current folder") +
                       (::getcwd(here, sizeof here) ? std::string(", ") + here : std::string()) +
-                      ": start it in the folder of your PHYLIP, TREE-PUZZLE or PhyML outputs";
+                      ": start it in the folder of your tree program's outputs";
     init_grid(grid);
 }
 
