@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace narv;
 
@@ -20,6 +21,15 @@ bool converts(const std::string &name)
 
 void convert_file_PHYLIP()
 {
+    // A name that holds no readable regular file (a folder, a FIFO, a file
+    // deleted since it was listed) is said as it is, and nothing is converted.
+    std::string why;
+    int fd = open_regular(file_PHYLIP.c_str(), &why);
+    if (fd < 0) {
+        avertir(reading_problem(file_PHYLIP, why));
+        return;
+    }
+    ::close(fd);
     if (file_PHYLIP.find(".tre") != std::string::npos)
         analyse_file_tre();
     if (file_PHYLIP.find(".out") != std::string::npos)
@@ -48,7 +58,7 @@ std::string bare_stem(const std::string &name)
 
 LineFile::LineFile(const std::string &path)
 {
-    f = ffopen(path.c_str(), "r");
+    f = ffopen_regular(path.c_str());
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
 }
 

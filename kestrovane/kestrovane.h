@@ -38,7 +38,8 @@ void result_panel(const std::string &text);
 // Whether a name is converted: one containing ".tre" as a tree file, one
 // containing ".out" as a consensus listing (both for a name with both).
 bool converts(const std::string &name);
-// Converts file_PHYLIP by what its name contains, the trees first.
+// Converts file_PHYLIP by what its name contains, the trees first; a
+// warning when it is not a regular file that can be read.
 void convert_file_PHYLIP();
 
 // The input name cut just after the first full stop of its last path
@@ -52,7 +53,7 @@ struct LineFile {
     FILE *f = nullptr;
     char *data = nullptr;
     size_t cap = 0;
-    explicit LineFile(const std::string &path); // ffopen: fatal when it cannot be opened
+    explicit LineFile(const std::string &path); // ffopen_regular: fatal unless a regular file opens
     ~LineFile();
     LineFile(const LineFile &) = delete;
     LineFile &operator=(const LineFile &) = delete;

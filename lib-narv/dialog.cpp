@@ -9,9 +9,11 @@
 // where the screen layer cuts the drawing.
 #include "narv.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace narv {
 
@@ -36,9 +38,12 @@ void out_at(int row, int col, int colour, const char *text)
     _outtext(text);
 }
 
-void affich_avert(const char *message, int row)
+void affich_avert(const char *text, int row)
 {
-    int w = static_cast<int>(std::strlen(message)) + 3;
+    // A message quotes names and lines of files: their control characters
+    // are shown, never drawn.
+    std::string message = shown_text(text);
+    int w = static_cast<int>(message.size()) + 3;
     if (w < 34)
         w = 34;
     int left = centre_left(w);
@@ -162,8 +167,17 @@ void confirme_fin_prog(int row)
 
 int confirme_ecrase_file(const char *path, int row)
 {
-    if (!file_exists(path))
+    struct stat st;
+    if (::stat(path, &st) != 0)
         return 0;
+    // A folder is never replaced: the name must change.
+    if (S_ISDIR(st.st_mode)) {
+        affich_avert((std::string("Problem in opening file ") + path + " for writing (" + std::strerror(EISDIR) +
+                      ")")
+                         .c_str(),
+                     row);
+        return -1;
+    }
     std::string message = std::string("The file ") + path + " exists already and will be overwritten";
     int w = static_cast<int>(message.size()) + 3;
     int left = centre_left(w);

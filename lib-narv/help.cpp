@@ -30,7 +30,12 @@ void _aide(const char *name, int top, int left, int bottom, int right)
         affich_avert(("The help file " + path + " does not exist").c_str(), top);
         return;
     }
-    FILE *file = ffopen(path.c_str(), "r");
+    std::string why;
+    FILE *file = fopen_regular(path.c_str(), &why);
+    if (!file) {
+        affich_avert(reading_problem(path, why).c_str(), top);
+        return;
+    }
     char piece[PIECE];
     nb_aide = 0;
     while (std::fgets(piece, PIECE, file))
@@ -61,7 +66,7 @@ int _affich_page_aide(const char *name, int page)
 {
     _clearscreen(1);
     _settextcolor(egacolors[5]);
-    FILE *file = ffopen(help_path(name).c_str(), "r");
+    FILE *file = ffopen_regular(help_path(name).c_str());
     char piece[PIECE];
     int first = page * nb_line_page;
     int lines = nb_aide - first < nb_line_page ? nb_aide - first : nb_line_page;

@@ -3,9 +3,32 @@
 // the standard output ("Printer"), switched by the F5 menu of the chooser.
 #include "tarnovek.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 using namespace narv;
 
 FILE *sortie;
+
+FILE *open_report(std::string *message)
+{
+    // Named at once (the entries are written as the search goes) and made
+    // beside its name: a link called "tarnovek.out" is replaced, and the
+    // file it leads to stays as it was.
+    new_file f;
+    if (new_file_try(f, "tarnovek.out", "; tarnovek.out is left unchanged", message) != 0)
+        return nullptr;
+    int fd = new_file_name_now(f, message);
+    if (fd < 0)
+        return nullptr;
+    FILE *report = ::fdopen(fd, "w");
+    if (!report) {
+        *message = std::string("Problem in opening file tarnovek.out (") + std::strerror(errno) + ")";
+        ::close(fd);
+    }
+    return report;
+}
 
 void choice_redirection()
 {
@@ -19,6 +42,11 @@ void choice_redirection()
         std::fclose(sortie);
         sortie = stdout;
     } else {
-        sortie = ffopen("tarnovek.out", "w"); // a new, empty report
+        std::string message;
+        FILE *report = open_report(&message); // a new, empty report
+        if (report)
+            sortie = report;
+        else
+            affich_avert(message.c_str(), 9); // the printer stays
     }
 }
