@@ -38,12 +38,9 @@ void out_at(int row, int col, int colour, const char *text)
     _outtext(text);
 }
 
-void affich_avert(const char *text, int row)
+void affich_avert(const char *message, int row)
 {
-    // A message quotes names and lines of files: their control characters
-    // are shown, never drawn.
-    std::string message = shown_text(text);
-    int w = static_cast<int>(message.size()) + 3;
+    int w = static_cast<int>(std::strlen(message)) + 3;
     if (w < 34)
         w = 34;
     int left = centre_left(w);

@@ -33,7 +33,7 @@ void _aide(const char *name, int top, int left, int bottom, int right)
     std::string why;
     FILE *file = fopen_regular(path.c_str(), &why);
     if (!file) {
-        affich_avert(reading_problem(path, why).c_str(), top);
+        affich_avert(reading_problem(std::string(name) + ".HLP", why).c_str(), top); // the reason stays in sight
         return;
     }
     char piece[PIECE];

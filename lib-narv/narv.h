@@ -249,8 +249,7 @@ inline void out_at(int row, int col, int colour, const std::string &text)
 // window, in light cyan; then waits for Enter (true) or Escape (false), any
 // other key ignored.
 bool enter_or_escape(int row, int col, const char *bar);
-// Warning box at a screen row, its control characters shown as by
-// shown_text; waits for any key.
+// Warning box at a screen row; waits for any key.
 void affich_avert(const char *message, int row);
 // Vertical menu; returns the chosen index or -1 for Escape.
 int _choice_option(int row, int initial, int count, const char *items, int width);

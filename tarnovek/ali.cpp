@@ -573,8 +573,10 @@ int read_File_ALI(int mode)
     std::string why;
     // A name that no longer holds a readable file (deleted, a folder, a
     // FIFO) is refused like a file out of form: the chooser stays.
+    // (The window names the file as its chooser does: a long folder would
+    // push the reason out of the warning.)
     if (ali_try_open(f, path.c_str(), &why) != 0)
-        return refuse(f, mode, reading_problem(path, why));
+        return refuse(f, mode, reading_problem(mode == -1 ? path : file_ALI, why));
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more).
     struct stat st;

@@ -272,7 +272,7 @@ void read_FRA_NOM()
     // A missing file is a first run; anything else of that name is said,
     // and the run goes on as without it.
     if (!f && file_exists(path.c_str()))
-        affich_avert(reading_problem(path, why).c_str(), 9);
+        affich_avert(reading_problem(file_REF, why).c_str(), 9);
     if (f) {
         std::string name, nom;
         ref_line(f, name);
@@ -413,7 +413,7 @@ int confirme_choice_frame(int index)
     ali_stream f;
     std::string why;
     if (ali_try_open(f, path.c_str(), &why) != 0) {
-        affich_avert(reading_problem(path, why).c_str(), 9);
+        affich_avert(reading_problem(file_frame[index] + ".fra", why).c_str(), 9);
         return -1;
     }
     std::string version, tree;

@@ -148,7 +148,7 @@ int choice_file_NOM()
                 std::string why;
                 int fd = open_regular(chosen.c_str(), &why);
                 if (fd < 0) {
-                    affich_avert(reading_problem(chosen, why).c_str(), 9);
+                    affich_avert(reading_problem(found[cursor] + ".nom", why).c_str(), 9);
                     affich_choice_file_NOM(count, names.data());
                     _color_case_option(names.data(), NAME_SLOT, cursor, 1);
                     break;
