@@ -167,10 +167,12 @@ int confirme_ecrase_file(const char *path, int row)
     struct stat st;
     if (::stat(path, &st) != 0)
         return 0;
-    // A folder is never replaced: the name must change.
+    // A folder is never replaced: the name must change. (The name without
+    // its folder, so that the reason stays inside the screen.)
     if (S_ISDIR(st.st_mode)) {
-        affich_avert((std::string("Problem in opening file ") + path + " for writing (" + std::strerror(EISDIR) +
-                      ")")
+        const char *slash = std::strrchr(path, '/');
+        affich_avert((std::string("Problem in opening file ") + (slash ? slash + 1 : path) + " for writing (" +
+                      std::strerror(EISDIR) + ")")
                          .c_str(),
                      row);
         return -1;

@@ -305,10 +305,11 @@ void choice_autre_exe(int row, const char *names, int count);
 
 // ---- chooser.cpp: the grid of file names of both programs' choosers ----
 
-// One chooser's grid: the files of a folder that match some patterns, page
-// by page, in columns of 21 characters from screen row top to _nb_line - 2 and
-// from column 3 to _nb_col - 2; names run down the columns. The program sets
-// the first five fields; init_grid computes the rest.
+// One chooser's grid: the regular files (and links to them) of a folder that
+// match some patterns, page by page, in columns of 21 characters from screen
+// row top to _nb_line - 2 and from column 3 to _nb_col - 2; names run down
+// the columns. The program sets the first five fields; init_grid computes
+// the rest.
 struct file_grid {
     std::string dir;             // directory prefix, "" for the current folder
     std::string patterns;        // space-separated patterns

@@ -168,7 +168,11 @@ int choice_file_NOM()
                 // it: a link of that name is replaced, never written through.
                 std::string path = std::string(dir_DATA) + name, message;
                 new_file out;
-                if (new_file_try(out, path, "; " + path + " is left unchanged", &message) != 0) {
+                if (new_file_try(out, path, "; it is left unchanged", &message) != 0) {
+                    // The name without its folder keeps the reason inside the screen.
+                    size_t at = message.find(path);
+                    if (at != std::string::npos)
+                        message.replace(at, path.size(), name);
                     affich_avert(message.c_str(), 9);
                     affich_choice_file_NOM(count, names.data());
                     _color_case_option(names.data(), NAME_SLOT, cursor, 1);

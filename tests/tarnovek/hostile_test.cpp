@@ -387,3 +387,18 @@ TEST(Hostile, FilesOfAnotherUser)
     EXPECT_EQ(back.at(8, 3, 5), "b.ali");
     EXPECT_EQ(back.fg_at(8, 3, 1), "e");
 }
+
+// "Create->" on a name that is a folder: a warning names it with the
+// system's reason, the name can be given again, and the folder stays.
+TEST(Hostile, CreateOnAFolderIsAWarning)
+{
+    Hostile h;
+    testsupport::make_dirs(h.dir / "narv/data/dd.nom/inside");
+    // The list, Create->, the name dd, the warning; then Escape out of the
+    // name field and of the list.
+    Session s = h.window({testsupport::bin("frames_driver"), "nom"}, "Up Enter \"dd\" Enter Esc Esc Esc");
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_EQ(s.run.out, "choice -1\nnom \n");
+    EXPECT_TRUE(shows_anywhere(s, "Problem in opening file dd.nom for writing (Is a directory)"));
+    EXPECT_TRUE(testsupport::exists(h.dir / "narv/data/dd.nom/inside"));
+}
