@@ -167,7 +167,8 @@ void new_file_abandon(new_file &f);
 // Flushes the text to disk; fatal on failure.
 void new_file_sync(new_file &f);
 // Flushes the text to disk (unless new_file_sync already did), renames it
-// over path and flushes the folder; fatal on failure.
+// over path and flushes the folder; fatal on failure (after the rename, with
+// a message that says the new text is in place).
 void new_file_commit(new_file &f);
 // Makes bak hold the current content of path in one step: a hard link renamed
 // over bak, or a flushed copy renamed so where links cannot be made. The new
@@ -177,8 +178,11 @@ void new_file_commit(new_file &f);
 void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged);
 // The folder part of a path with its final "/", or "" for none.
 std::string folder_of(const std::string &path);
-// Flushes the folder of path (names just given) to disk.
-void sync_folder(const std::string &path);
+// Flushes the folder of path (names just given) to disk; 0, or the error
+// number of a failed flush.
+int sync_folder(const std::string &path);
+// The message of a failed flush of the folder of path.
+std::string folder_sync_problem(const std::string &path, int err);
 
 // ---- residue.cpp: residue codes ----
 

@@ -380,7 +380,10 @@ void write_file_ALI(int mode)
     // finds little left to do. Either name holds a whole file at every moment.
     backup_file(target, bak, unchanged);
     new_file_sync(file);
-    sync_folder(bak);
+    if (int err = sync_folder(bak)) {
+        new_file_abandon(file);
+        erreur_fatale(folder_sync_problem(bak, err) + unchanged + " (and copied to " + bak + ")");
+    }
     file.unchanged = unchanged + " (and copied to " + bak + ")";
     new_file_commit(file);
     if (mode == 0)

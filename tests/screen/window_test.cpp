@@ -1,5 +1,6 @@
 // The real window: a private Xvfb server, keys sent with xdotool, the
 // window's picture compared with what the memory driver draws for the same keys.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 using testsupport::TempDir;
 
 namespace {
-
-bool have(const std::string &tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A program left running in the background, its output going to files.
 struct Background {
@@ -140,9 +136,8 @@ std::vector<std::string> wait_lines(const std::string &path, size_t count)
 
 TEST(Window, KeysAndPictureUnderXvfb)
 {
-    for (const char *tool : {"Xvfb", "xdotool", "import", "xprop", "/usr/bin/convert"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"Xvfb", "xdotool", "import", "xprop", "/usr/bin/convert"}))
+        return;
     TempDir dir;
     Xvfb x(dir.path);
     ASSERT_FALSE(x.display.empty()) << testsupport::read_file(dir / "xvfb.err");
@@ -279,9 +274,8 @@ TEST(Window, KeysAndPictureUnderXvfb)
 // right after a keypad key (today it drops the key when any text is queued).
 TEST(Window, KeypadKeysInABurstOfTypedKeys)
 {
-    for (const char *tool : {"Xvfb", "xdotool"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"Xvfb", "xdotool"}))
+        return;
     TempDir dir;
     Xvfb x(dir.path);
     ASSERT_FALSE(x.display.empty()) << testsupport::read_file(dir / "xvfb.err");

@@ -2,6 +2,7 @@
 // the site consensus on screen and in the report, and the report-channel
 // menu, run through walk_driver and the memory driver; and the search screen
 // in a real window under a private X server, the same picture as in memory.
+#include "need_tool.h"
 #include "proc.h"
 #include "../dialogs/screen_run.h"
 
@@ -87,11 +88,6 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 
 // Keys that confirm the summary of the alignment and choose the search in the menu.
 const std::string to_walk = "Enter Down Enter ";
-
-bool have(const char *tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 } // namespace
 
@@ -540,9 +536,8 @@ TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
 
 TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
 {
-    for (const char *tool : {"xvfb-run", "Xvfb", "xdotool", "xauth", "import", "/usr/bin/convert"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"xvfb-run", "Xvfb", "xdotool", "xauth", "import", "/usr/bin/convert"}))
+        return;
 
     testsupport::TempDir dir;
     const std::vector<std::string> args = with(v4_groups, {"fonc"});
