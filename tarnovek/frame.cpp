@@ -290,11 +290,15 @@ void read_FRA_NOM()
 
 void write_FRA_NOM()
 {
+    // Replaced whole: a failed write (a full disk) leaves the previous
+    // reference file as it was, for this program and the others that share
+    // it; a link of that name is replaced, never written through.
     std::string path = std::string(dir_DATA) + file_REF;
     std::string text = file_frame[no_frame] + "\n" + file_NOM + "\n" + file_COL + "\n";
-    // Replaced whole: never written through a link, never half-written.
+    struct stat st;
     new_file f;
-    new_file_open(f, path, "; " + path + " is left unchanged");
+    new_file_open(f, path,
+                  ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged" : "; " + path + " has not been written");
     new_file_write(f, text.data(), text.size());
     new_file_commit(f);
 }
