@@ -7,6 +7,7 @@
 // shows the first 19 characters of each.
 #include "narv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -73,6 +74,28 @@ void read_page_grid(file_grid &g)
     g.filename.assign(std::make_move_iterator(all.begin() + static_cast<long>(first)),
                       std::make_move_iterator(all.begin() + static_cast<long>(last)));
     g.nb_affiche = static_cast<int>(g.filename.size());
+}
+
+bool seek_name_grid(file_grid &g, const std::string &name)
+{
+    std::vector<std::string> all = list_name_file(g.dir.c_str(), g.patterns.c_str());
+    auto at = std::lower_bound(all.begin(), all.end(), name);
+    if (at == all.end() || *at != name || g.max_file <= 0)
+        return false;
+    const int index = static_cast<int>(at - all.begin());
+    g.no_page = index / g.max_file;
+    read_page_grid(g);
+    // The page read may differ from the list above if the folder changed
+    // in between: the name is looked up on the page itself.
+    for (int i = 0; i < g.nb_affiche; i++)
+        if (g.filename[static_cast<size_t>(i)] == name) {
+            g.ic = g.icold = i;
+            return true;
+        }
+    g.no_page = 0;
+    read_page_grid(g);
+    g.ic = g.icold = std::min(g.ic, g.nb_affiche - 1);
+    return false;
 }
 
 void color_case_grid(const file_grid &g, int i, bool on)

@@ -5,13 +5,16 @@
 // Each dialog draws a framed panel, reads keys until one of its exit keys,
 // blanks its panel and returns; the panel's rectangle stays the current text
 // window and the caller redraws what it covered. Texts are composed whole
-// (std::string); a text wider than the screen runs to the window's edge,
-// where the screen layer cuts the drawing.
+// (std::string); the messages and questions wrap a text wider than the
+// screen onto more lines, a menu item runs to the window's edge, where the
+// screen layer cuts the drawing.
 #include "narv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace narv {
 
@@ -36,17 +39,118 @@ void out_at(int row, int col, int colour, const char *text)
     _outtext(text);
 }
 
-void affich_avert(const char *message, int row)
+// One paragraph (no line feed) into lines of at most w characters, broken
+// at the last blank that fits (the blanks there dropped), or cut where a
+// word alone is wider; blanks within a line stay as they are.
+static void wrap_paragraph(const std::string &text, size_t w, std::vector<std::string> &lines)
 {
-    int w = static_cast<int>(std::strlen(message)) + 3;
+    size_t start = 0;
+    while (text.size() - start > w) {
+        size_t cut = text.rfind(' ', start + w);
+        size_t next;
+        if (cut == std::string::npos || cut <= start) {
+            cut = next = start + w;
+        } else {
+            next = cut + 1;
+            while (cut > start && text[cut - 1] == ' ')
+                cut--;
+            if (cut == start) // only blanks before: cut the word after them
+                cut = next = start + w;
+        }
+        lines.push_back(text.substr(start, cut - start));
+        while (next < text.size() && text[next] == ' ')
+            next++;
+        start = next;
+    }
+    lines.push_back(text.substr(start));
+}
+
+std::vector<std::string> wrap_text(const std::string &text, int width)
+{
+    const size_t w = static_cast<size_t>(width < 1 ? 1 : width);
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        size_t nl = text.find('\n', at);
+        wrap_paragraph(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at), w, lines);
+        if (nl == std::string::npos)
+            break;
+        at = nl + 1;
+    }
+    return lines;
+}
+
+// Widest text of a centred panel: the screen less the frame and margins.
+static int panel_text_width()
+{
+    return _nb_col - 6;
+}
+
+// A centred panel from screen row row: the lines of text in text_colour from
+// its row 2, then a blank row and the key bar in light cyan. Returns the row
+// of the key bar within the panel. With one line of text this is the panel
+// of the warning and of the overwrite question: rows row to row + 4.
+static int panel_lines(const std::vector<std::string> &lines, const char *bar, int row, int frame_colour,
+                       int text_colour)
+{
+    int w = static_cast<int>(std::strlen(bar)) + 3;
     if (w < 34)
         w = 34;
+    for (const std::string &l : lines)
+        w = std::max(w, static_cast<int>(l.size()) + 3);
     int left = centre_left(w);
-    window_hp(row, left, row + 4, centre_right(left, w), egacolors[12]);
-    out_at(2, 3, 4, message);
-    out_at(4, 3, 11, "Press any key to continue . . .");
+    int n = static_cast<int>(lines.size());
+    window_hp(row, left, row + n + 3, centre_right(left, w), egacolors[frame_colour]);
+    for (int i = 0; i < n; i++)
+        out_at(2 + i, 3, text_colour, lines[static_cast<size_t>(i)]);
+    out_at(n + 3, 3, 11, bar);
+    return n + 3;
+}
+
+void affich_avert(const char *message, int row)
+{
+    panel_lines(wrap_text(message, panel_text_width()), "Press any key to continue . . .", row, 12, 4);
     GrKeyRead();
     _clearscreen(1);
+}
+
+void affich_message(const std::string &message, int row)
+{
+    panel_lines(wrap_text(message, panel_text_width()), "Press any key to continue . . .", row, 3, 15);
+    GrKeyRead();
+    _clearscreen(1);
+}
+
+int confirme_lines(const std::string &question, int row)
+{
+    int bar = panel_lines(wrap_text(question, panel_text_width()), "", row, 12, 4);
+    out_at(bar, 9, 4, "/");
+    int current = 1; // No
+    for (;;) {
+        out_at(bar, 3, current == 0 ? 14 : 4, current == 0 ? "(Yes)" : " Yes ");
+        out_at(bar, 11, current == 1 ? 14 : 4, current == 1 ? "(No)" : " No ");
+        switch (GrKeyRead()) {
+        case 'Y':
+        case 'y':
+            _clearscreen(1);
+            return 0;
+        case 'N':
+        case 'n':
+            _clearscreen(1);
+            return 1;
+        case KEY_ENTER:
+            _clearscreen(1);
+            return current;
+        case KEY_ESC:
+            _clearscreen(1);
+            return -1;
+        case KEY_BS:
+        case KEY_LEFT:
+        case KEY_RIGHT:
+            current = !current;
+            break;
+        default: break;
+        }
+    }
 }
 
 void _color_case_option(const char *items, int width, int index, int highlighted)
@@ -164,12 +268,10 @@ int confirme_ecrase_file(const char *path, int row)
 {
     if (!file_exists(path))
         return 0;
+    // A long path wraps onto more lines rather than running off the screen.
     std::string message = std::string("The file ") + path + " exists already and will be overwritten";
-    int w = static_cast<int>(message.size()) + 3;
-    int left = centre_left(w);
-    window_hp(row, left, row + 4, centre_right(left, w), egacolors[12]);
-    out_at(2, 3, 4, message);
-    bool yes = enter_or_escape(4, 3, "ENTER:Confirm     ESCAPE:Cancel");
+    int bar = panel_lines(wrap_text(message, panel_text_width()), "", row, 12, 4);
+    bool yes = enter_or_escape(bar, 3, "ENTER:Confirm     ESCAPE:Cancel");
     _clearscreen(1);
     return yes ? 0 : -1;
 }

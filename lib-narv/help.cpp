@@ -23,7 +23,9 @@ static std::string help_path(const char *name)
     return std::string(dir_NARVEXE) + name + ".HLP";
 }
 
-void _aide(const char *name, int top, int left, int bottom, int right)
+// The viewer, opened at the page of the first line that begins with heading
+// (none: the first page).
+static void aide_from(const char *name, const char *heading, int top, int left, int bottom, int right)
 {
     std::string path = help_path(name);
     if (!file_exists(path.c_str())) {
@@ -33,8 +35,16 @@ void _aide(const char *name, int top, int left, int bottom, int right)
     FILE *file = ffopen(path.c_str(), "r");
     char piece[PIECE];
     nb_aide = 0;
-    while (std::fgets(piece, PIECE, file))
+    int heading_line = -1;
+    const size_t heading_length = heading ? std::strlen(heading) : 0;
+    while (std::fgets(piece, PIECE, file)) {
+        if (heading && heading_line < 0) {
+            const char *text = piece + std::strspn(piece, " ");
+            if (std::strncmp(text, heading, heading_length) == 0)
+                heading_line = nb_aide;
+        }
         nb_aide++;
+    }
     std::fclose(file);
 
     int per_page = bottom - top - 3;
@@ -45,7 +55,7 @@ void _aide(const char *name, int top, int left, int bottom, int right)
 
     window_hp(top, left, top + nb_line_page + 3, right, egacolors[13]);
     _settextwindow(top + 1, left + 2, top + nb_line_page + 2, right - 2);
-    int page = 0;
+    int page = heading_line < 0 ? 0 : heading_line / nb_line_page;
     for (;;) {
         switch (_affich_page_aide(name, page)) {
         case KEY_F7: page--; break;
@@ -55,6 +65,16 @@ void _aide(const char *name, int top, int left, int bottom, int right)
             return;
         }
     }
+}
+
+void _aide(const char *name, int top, int left, int bottom, int right)
+{
+    aide_from(name, nullptr, top, left, bottom, right);
+}
+
+void _aide_at(const char *name, const char *heading, int top, int left, int bottom, int right)
+{
+    aide_from(name, heading, top, left, bottom, right);
 }
 
 int _affich_page_aide(const char *name, int page)

@@ -143,7 +143,8 @@ void new_file_abandon(new_file &f);
 // Flushes the text to disk; fatal on failure.
 void new_file_sync(new_file &f);
 // Flushes the text to disk (unless new_file_sync already did), renames it
-// over path and flushes the folder; fatal on failure.
+// over path and flushes the folder; fatal on failure (after the rename, with
+// a message that says the new text is in place).
 void new_file_commit(new_file &f);
 // Makes bak hold the current content of path in one step: a hard link renamed
 // over bak, or a flushed copy renamed so where links cannot be made. The new
@@ -153,8 +154,11 @@ void new_file_commit(new_file &f);
 void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged);
 // The folder part of a path with its final "/", or "" for none.
 std::string folder_of(const std::string &path);
-// Flushes the folder of path (names just given) to disk.
-void sync_folder(const std::string &path);
+// Flushes the folder of path (names just given) to disk; 0, or the error
+// number of a failed flush.
+int sync_folder(const std::string &path);
+// The message of a failed flush of the folder of path.
+std::string folder_sync_problem(const std::string &path, int err);
 
 // ---- residue.cpp: residue codes ----
 
@@ -225,8 +229,17 @@ inline void out_at(int row, int col, int colour, const std::string &text)
 // window, in light cyan; then waits for Enter (true) or Escape (false), any
 // other key ignored.
 bool enter_or_escape(int row, int col, const char *bar);
-// Warning box at a screen row; waits for any key.
+// The text in lines of at most width characters, broken at blanks (a word
+// longer than a line cut) and at line feeds.
+std::vector<std::string> wrap_text(const std::string &text, int width);
+// Warning box at a screen row (red); waits for any key. A message wider than
+// the screen is wrapped onto more lines.
 void affich_avert(const char *message, int row);
+// The same box for news that is not a warning (cyan frame, white text).
+void affich_message(const std::string &message, int row);
+// A Yes/No question of one or more wrapped lines, in a red box from screen
+// row row, starting on No: 0 Yes, 1 No, -1 Escape.
+int confirme_lines(const std::string &question, int row);
 // Vertical menu; returns the chosen index or -1 for Escape.
 int _choice_option(int row, int initial, int count, const char *items, int width);
 void _color_case_option(const char *items, int width, int index, int highlighted);
@@ -269,6 +282,9 @@ extern int nb_page_aide; // pages, set by _aide
 
 // Pages through dir_NARVEXE + name + ".HLP" in a panel of at most those rows.
 void _aide(const char *name, int top, int left, int bottom, int right);
+// The same, opened at the page that holds the first line beginning (after
+// its blanks) with heading; the first page when no line does.
+void _aide_at(const char *name, const char *heading, int top, int left, int bottom, int right);
 // Draws one page (from 0); returns 27 (Escape), 321 (F7) or 322 (F8).
 int _affich_page_aide(const char *name, int page);
 
@@ -308,6 +324,9 @@ struct file_grid {
 void init_grid(file_grid &g);
 // Reads page no_page into filename (no file any more: the same warning and exit).
 void read_page_grid(file_grid &g);
+// Puts the cursor on the name (whole, as listed), on its page; false, and
+// the grid on page 0 with its cursor kept, when no file has that name any more.
+bool seek_name_grid(file_grid &g, const std::string &name);
 // The clock, then the grid cleared and drawn with the name at cursor highlighted.
 void affich_all_case_grid(const file_grid &g, int cursor);
 // One name of the grid, in yellow (on) or light grey.

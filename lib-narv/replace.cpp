@@ -215,13 +215,21 @@ static void next_slot(int &k, int &again, bool freed)
 
 // ---- new files ----
 
-void sync_folder(const std::string &path)
+int sync_folder(const std::string &path)
 {
+    // A folder this user may not read cannot be flushed by it, and some file
+    // systems flush no folders (EINVAL): nothing is known to have failed.
     int fd = ::open(display(folder_of(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return 0;
+    int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+std::string folder_sync_problem(const std::string &path, int err)
+{
+    return "Problem in flushing the folder " + display(folder_of(path)) + " to the disk (" + std::strerror(err) + ")";
 }
 
 // The permission bits of a new file under the current umask.
@@ -367,7 +375,10 @@ void new_file_commit(new_file &f)
     }
     drop_pending(f.tmp);
     f.tmp.clear();
-    sync_folder(f.path);
+    // The new name is given, but not yet safe on the disk.
+    if (int err = sync_folder(f.path))
+        erreur_fatale(folder_sync_problem(f.path, err) + "; " + f.path +
+                      " holds the new text, but a crash of the system may still bring back the old one");
 }
 
 // ---- backups ----

@@ -2,8 +2,9 @@
 // mode. It lists the ".ali" files of dir_SEQ page by page (the grid of the
 // library), shows the current systematic frame and species-group file, and
 // runs the help, the launcher, the frame and species-group lists, the report
-// channel menu and the window options from its function keys. The grid's
-// cursor stays where it was from one visit to the next.
+// channel menu and the window options from its function keys. The chooser
+// comes back on the name last opened, on its page, whatever files came or
+// went meanwhile (or where its cursor was, when that file is gone).
 #include "tarnovek.h"
 
 using namespace narv;
@@ -76,9 +77,15 @@ void affich_choice_File(int cursor)
     affich_all_case_choice_File(cursor);
 }
 
+// The name last opened: the chooser comes back with it highlighted, wherever
+// it stands now in the folder's list.
+static std::string name_opened;
+
 int choice_File_ALI()
 {
     init_choice_File();
+    if (!name_opened.empty())
+        seek_name_grid(grid_ALI, name_opened);
     affich_choice_File(grid_ALI.ic);
     for (;;) {
         int key = read_key_grid(grid_ALI);
@@ -87,6 +94,7 @@ int choice_File_ALI()
             continue; // a move within the grid, or another page
         case KEY_ENTER:
             file_ALI = grid_ALI.filename[static_cast<size_t>(grid_ALI.ic)];
+            name_opened = file_ALI;
             if (read_File_ALI(0) == 0) {
                 // The statistics and the function menu come over the grid,
                 // not over what is left of the alignment's summary.

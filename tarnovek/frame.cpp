@@ -284,12 +284,16 @@ void read_FRA_NOM()
 
 void write_FRA_NOM()
 {
+    // Replaced whole: a failed write (a full disk) leaves the previous
+    // reference file as it was, for this program and the others that share it.
     std::string path = std::string(dir_DATA) + file_REF;
-    FILE *f = ffopen(path.c_str(), "w");
     std::string text = file_frame[no_frame] + "\n" + file_NOM + "\n" + file_COL + "\n";
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok)
-        erreur_fatale("Problem in writing file " + path);
+    struct stat st;
+    new_file f;
+    new_file_open(f, path,
+                  ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged" : "; " + path + " has not been written");
+    new_file_write(f, text.data(), text.size());
+    new_file_commit(f);
 }
 
 // ---- the frame list screen ----

@@ -337,6 +337,21 @@ void unlock_file_ALI()
     lock_path.clear();
 }
 
+std::string backup_name_ALI(int mode)
+{
+    std::string ali = path_ALI(mode);
+    struct stat st;
+    if (::lstat(ali.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // The backup stands beside the file that the link leads to.
+        if (char *real = ::realpath(ali.c_str(), nullptr)) {
+            std::string bak = with_extension(real, ".bak");
+            std::free(real);
+            return bak;
+        }
+    }
+    return with_extension(file_ALI, ".bak");
+}
+
 void write_file_ALI(int mode)
 {
     std::string ali = path_ALI(mode);
@@ -380,7 +395,10 @@ void write_file_ALI(int mode)
     // finds little left to do. Either name holds a whole file at every moment.
     backup_file(target, bak, unchanged);
     new_file_sync(file);
-    sync_folder(bak);
+    if (int err = sync_folder(bak)) {
+        new_file_abandon(file);
+        erreur_fatale(folder_sync_problem(bak, err) + unchanged + " (and copied to " + bak + ")");
+    }
     file.unchanged = unchanged + " (and copied to " + bak + ")";
     new_file_commit(file);
     if (mode == 0)

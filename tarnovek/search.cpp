@@ -75,14 +75,40 @@ static void affich_avert_sortie(int err)
     affich_menu_possible();
 }
 
+// What the screen's rows and keys mean, in cells that the frame and the site
+// leave blank: a word after each consensus row (the residue side above, the
+// gap side below; the counts never reach these columns, at most five digits
+// right-aligned in seven), and the keys on a row of their own under the
+// position row, when the window has a row for it inside its frame.
+static void affich_legende_walk()
+{
+    _settextwindow(1, 1, _nb_line, _nb_col);
+    _setbgcolor(egacolors[0]);
+    out_at(21, 63, 7, "res");
+    out_at(22, 63, 7, "gap");
+    if (_nb_line >= 26)
+        out_at(25, 3, 11, "Left/Right:print yes/no  ENTER:next site  ESCAPE:end of the walk  F1:Help");
+}
+
+// The site s with its print choice, drawn anew (after the help).
+static void affich_site(int s, int choice)
+{
+    recherche_consensus(s);
+    affich_legende_walk();
+    color_case_choice_imp(1 - choice, 0);
+    color_case_choice_imp(choice, 1);
+}
+
 void parcour_possible()
 {
     _clearscreen(0);
     affich_menu_possible();
     bool warned = false; // one warning per walk: every later entry would fail the same way
+    int nb_printed = 0;
     for (int i = 0; i < nb_delrich; i++) {
         const int s = delrich[i];
         recherche_consensus(s);
+        affich_legende_walk();
         int choice = 1;
         color_case_choice_imp(choice, 1);
         bool leave = false;
@@ -98,7 +124,9 @@ void parcour_possible()
             case KEY_ENTER:
                 if (choice == 0) {
                     int err = imprimer(s);
-                    if (err != 0 && !warned) {
+                    if (err == 0)
+                        nb_printed++;
+                    else if (!warned) {
                         warned = true;
                         affich_avert_sortie(err);
                     }
@@ -107,12 +135,46 @@ void parcour_possible()
                 break;
             case KEY_ESC:
                 return;
+            case KEY_F1:
+                // The chooser's help panel, opened at the walk's pages.
+                _aide_at("TARNOVEK", "THE SEARCH SCREEN", 7, 3, 23, _nb_col - 2);
+                affich_menu_possible();
+                affich_site(s, choice);
+                break;
             default:
                 break;
             }
         }
         color_case_choice_imp(choice, 0);
     }
+    // The walk has run to its end (or had no site): how many sites it had
+    // and where their entries went.
+    std::string message = "End of the walk: " + std::to_string(nb_delrich) + " gap-rich site" +
+                          (nb_delrich == 1 ? "" : "s") + ", " + std::to_string(nb_printed) + " printed to " +
+                          (sortie == stdout ? "the standard output" : "tarnovek.out");
+    affich_message(message, 8);
+}
+
+// The function menu's first item, asked first and reported after. A file
+// without all-gap columns is not rewritten: there is nothing to remove.
+static void removal_asked()
+{
+    const std::string n = std::to_string(nb_delcom);
+    const std::string bak = backup_name_ALI(0);
+    if (nb_delcom == 0) {
+        affich_message("There is no all-gap column in " + file_ALI + ": nothing to remove; the file is left as it is",
+                       12);
+        return;
+    }
+    const std::string columns = nb_delcom == 1 ? " all-gap column of " : " all-gap columns of ";
+    if (confirme_lines("Remove the " + n + columns + file_ALI + "? The file is rewritten; its present version is kept as " +
+                           bak,
+                       12) != 0)
+        return;
+    write_file_ALI(0);
+    affich_message(n + (nb_delcom == 1 ? " column" : " columns") + " removed from " + file_ALI +
+                       "; its previous version is kept as " + bak,
+                   12);
 }
 
 void choice_fonc()
@@ -121,7 +183,7 @@ void choice_fonc()
                                       "Searching for putative shared gaps"};
     switch (_choice_option(12, 0, 2, items[0], 46)) {
     case 0:
-        write_file_ALI(0);
+        removal_asked();
         break;
     case 1:
         parcour_possible();

@@ -110,6 +110,9 @@ void gap_chars(unsigned char g[4]);
 void compute_stat_position(int mode);
 // Removes the all-gap columns and rewrites the file with a ".bak" backup.
 void write_file_ALI(int mode);
+// The backup's name as a message gives it: the name beside file_ALI, or the
+// whole path when file_ALI is a link (the backup goes beside its target).
+std::string backup_name_ALI(int mode);
 // Holds file_ALI (of the mode's folder) for this run: waits while another
 // run holds it. Batch runs take it before reading; the rewrite takes it too.
 void lock_file_ALI(int mode);

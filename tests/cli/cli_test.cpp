@@ -2,6 +2,7 @@
 // answered before anything else; batch runs that load no window library; the
 // window driver module looked for beside the program, with a clear message
 // when it cannot be loaded; GRX_SCALE checked.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(WindowDriver, MissingOrWrongModuleIsNamedWhenAWindowOpens)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.module.empty() && c.module[0] == '/' && !exists(c.module))
+        if (!c.module.empty() && c.module[0] == '/' && !testsupport::need(exists(c.module), c.module))
             continue;
         TempDir dir;
         make_dirs(dir / "bin");

@@ -25,11 +25,17 @@ TEST(Warning, PanelTextsAndBlanking)
         std::string message;
         int row;
         Rect panel;
+        std::vector<std::string> lines; // as shown
     };
+    const std::string long_word = std::string(60, 'a') + std::string(40, 'b');
     const Case cases[] = {
-        {"short message: the 34-column minimum", "Disk full!", 10, {10, 22, 14, 56}},
-        {"50 characters", std::string(50, 'm'), 5, {5, 13, 9, 66}},
-        {"longer than the screen: runs to its edge", std::string(60, 'a') + std::string(40, 'b'), 3, {3, 1, 7, 80}},
+        {"short message: the 34-column minimum", "Disk full!", 10, {10, 22, 14, 56}, {"Disk full!"}},
+        {"50 characters", std::string(50, 'm'), 5, {5, 13, 9, 66}, {std::string(50, 'm')}},
+        {"one word longer than the screen: cut onto a second line", long_word, 3, {3, 1, 8, 78},
+         {long_word.substr(0, 74), long_word.substr(74)}},
+        {"words wider than the screen: wrapped between words",
+         "The file " + std::string(50, 'p') + " cannot be read: " + std::string(30, 'q'), 3, {3, 3, 8, 75},
+         {"The file " + std::string(50, 'p') + " cannot be", "read: " + std::string(30, 'q')}},
     };
     Tree tree;
     for (const Case &c : cases) {
@@ -40,11 +46,15 @@ TEST(Warning, PanelTextsAndBlanking)
         ASSERT_EQ(s.dumps.size(), 2u);
         const Dump &d = s.dumps[0];
         EXPECT_EQ(touched(d), c.panel);
-        std::string shown = c.message.substr(0, static_cast<size_t>(80 - c.panel.left - 1));
-        EXPECT_EQ(d.at(c.row + 1, c.panel.left + 2, static_cast<int>(shown.size()) + 1), shown + (shown.size() < c.message.size() ? "" : " "));
-        EXPECT_EQ(d.fg_at(c.row + 1, c.panel.left + 2, static_cast<int>(shown.size())), std::string(shown.size(), '4'));
-        EXPECT_EQ(d.at(c.row + 3, c.panel.left + 2, 31), "Press any key to continue . . .");
-        EXPECT_EQ(d.fg_at(c.row + 3, c.panel.left + 2, 31), std::string(31, 'b'));
+        const int n = static_cast<int>(c.lines.size());
+        for (int i = 0; i < n; i++) {
+            const std::string &shown = c.lines[static_cast<size_t>(i)];
+            EXPECT_EQ(d.at(c.row + 1 + i, c.panel.left + 2, static_cast<int>(shown.size()) + 1), shown + " ");
+            EXPECT_EQ(d.fg_at(c.row + 1 + i, c.panel.left + 2, static_cast<int>(shown.size())),
+                      std::string(shown.size(), '4'));
+        }
+        EXPECT_EQ(d.at(c.row + 2 + n, c.panel.left + 2, 31), "Press any key to continue . . .");
+        EXPECT_EQ(d.fg_at(c.row + 2 + n, c.panel.left + 2, 31), std::string(31, 'b'));
         EXPECT_EQ(touched(s.last()), c.panel);
         EXPECT_TRUE(blank(s.last(), c.panel));
     }
@@ -171,40 +181,45 @@ TEST(Confirm, OverwriteQuestion)
     std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e');
     testsupport::make_dirs(tree.dir / deep);
     testsupport::write_file(tree.dir / (deep + "/f.txt"), "x");
-    std::string long_message = "The file " + deep + "/f.txt exists already and will be overwritten";
+    const std::string path = deep + "/f.txt";
 
     struct Case {
         const char *what;
         std::string path;
         const char *keys;
         int result;
-        Rect panel; // empty when nothing is drawn
-        std::string message;
+        Rect panel;                     // empty when nothing is drawn
+        std::vector<std::string> lines; // the question as shown
     };
     const Case cases[] = {
-        {"no such file: nothing drawn, no key read", "new.txt", "", 0, {}, ""},
+        {"no such file: nothing drawn, no key read", "new.txt", "", 0, {}, {}},
         {"Enter confirms; other keys are ignored", "old.txt", "x Tab y Enter", 0, {4, 10, 8, 68},
-         "The file old.txt exists already and will be overwritten"},
+         {"The file old.txt exists already and will be overwritten"}},
         {"Escape cancels", "old.txt", "n Esc", -1, {4, 10, 8, 68},
-         "The file old.txt exists already and will be overwritten"},
-        {"a path longer than the screen", deep + "/f.txt", "Enter", 0, {4, 1, 8, 80}, long_message.substr(0, 78)},
+         {"The file old.txt exists already and will be overwritten"}},
+        {"a path longer than the screen: wrapped inside it", path, "Enter", 0, {4, 1, 10, 78},
+         {"The file", path.substr(0, 74), path.substr(74) + " exists already and will be overwritten"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Session s = tree.run({"ecrase", "4", c.path}, c.keys);
         EXPECT_EQ(s.run.status, 3) << s.run.err;
         EXPECT_EQ(s.run.out, "result " + std::to_string(c.result) + "\n");
-        if (c.message.empty()) {
+        if (c.lines.empty()) {
             EXPECT_EQ(s.dumps.size(), 1u);
             EXPECT_EQ(touched(s.last()), Rect{});
             continue;
         }
         const Dump &d = s.dumps[0];
         EXPECT_EQ(touched(d), c.panel);
-        EXPECT_EQ(d.at(5, c.panel.left + 2, static_cast<int>(c.message.size())), c.message);
-        EXPECT_EQ(d.fg_at(5, c.panel.left + 2, 4), "4444");
-        EXPECT_EQ(d.at(7, c.panel.left + 2, 31), "ENTER:Confirm     ESCAPE:Cancel");
-        EXPECT_EQ(d.fg_at(7, c.panel.left + 2, 1), "b");
+        const int n = static_cast<int>(c.lines.size());
+        for (int i = 0; i < n; i++) {
+            const std::string &line = c.lines[static_cast<size_t>(i)];
+            EXPECT_EQ(d.at(5 + i, c.panel.left + 2, static_cast<int>(line.size()) + 1), line + " ");
+            EXPECT_EQ(d.fg_at(5 + i, c.panel.left + 2, 4), "4444");
+        }
+        EXPECT_EQ(d.at(6 + n, c.panel.left + 2, 31), "ENTER:Confirm     ESCAPE:Cancel");
+        EXPECT_EQ(d.fg_at(6 + n, c.panel.left + 2, 1), "b");
         EXPECT_TRUE(blank(s.last(), c.panel));
     }
 }

@@ -104,12 +104,14 @@ TEST(FileName, PanelAndLongPaths)
     EXPECT_EQ(s.dumps[0].cursor_col, 41);
     EXPECT_TRUE(blank(s.last(), panel));
 
-    // A directory of 89 characters: the warning is composed whole and runs
-    // to the screen's edge.
+    // A directory of 89 characters: the warning is composed whole and
+    // wrapped inside the screen.
     std::string dir = std::string(44, 'd') + "/" + std::string(43, 'e') + "/";
     ASSERT_EQ(dir.size(), 89u);
     s = tree.run({"nom", prompt, "", "nom", dir, "r", "3"}, "\"longname12345\" Enter x Esc");
     EXPECT_EQ(first_line(s.run.out), "result -1 name [longname12345]\n");
-    std::string message = "The file " + dir + "longname12345.nom does not exist";
-    EXPECT_TRUE(s.shows(message.substr(0, 78)));
+    const std::string path = dir + "longname12345.nom";
+    EXPECT_TRUE(s.shows("  The file  "));
+    EXPECT_TRUE(s.shows("  " + path.substr(0, 74) + " "));
+    EXPECT_TRUE(s.shows("  " + path.substr(74) + " does not exist  "));
 }

@@ -1,6 +1,7 @@
 // The launcher in a real window under a private X server: the started
 // program gets nothing of the window's display connection, and a failed
 // start leaves the window working.
+#include "need_tool.h"
 #include "screen_run.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 using namespace dialogs;
 
 namespace {
-
-bool have(const char *tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Runs the driver's launcher in a window of a private X server and sends
 // it keys once the window is up; returns what the script printed.
@@ -44,9 +40,8 @@ testsupport::RunResult run_in_window(Tree &tree, const std::string &keys)
 
 TEST(LauncherWindow, DisplayConnectionStaysBehind)
 {
-    for (const char *tool : {"xvfb-run", "Xvfb", "xdotool", "xauth"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"xvfb-run", "Xvfb", "xdotool", "xauth"}))
+        return;
 
     Tree tree;
     std::string path = tree.narvexe() + "TESKA";
@@ -65,9 +60,8 @@ TEST(LauncherWindow, DisplayConnectionStaysBehind)
 
 TEST(LauncherWindow, FailedStartKeepsTheWindow)
 {
-    for (const char *tool : {"xvfb-run", "Xvfb", "xdotool", "xauth"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"xvfb-run", "Xvfb", "xdotool", "xauth"}))
+        return;
 
     Tree tree;
     testsupport::write_file(tree.narvexe() + "TESKA", "not a program\n");

@@ -127,7 +127,10 @@ grep -q "^Cannot open the graphics window: no X display (DISPLAY is empty)" <<<"
 for p in tarnovek kestrovane; do
     page=$prefix/share/man/man1/$p.1
     head -n 1 "$page" | grep -q "^\.TH ${p^^} 1 " || fail "$p.1 has no .TH line"
-    if command -v man >/dev/null; then
+    if ! command -v man >/dev/null; then
+        # scripts/deps installs man: in CI its absence is a fault
+        [ "${CI:-}" != true ] || fail "man is not installed, though CI=true"
+    else
         text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b) || fail "man -l $p.1 failed"
         for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
             grep -q "^$section" <<<"$text" || fail "$p.1 has no section $section"

@@ -1,10 +1,13 @@
 // kestrovane run in batch mode in scratch folders: the real outputs of
 // PHYLIP, PhyML and TREE-PUZZLE against conversions made independently with
 // Bio.Phylo (fixtures/expected), and the faults of the inputs.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +220,68 @@ TEST(BatchTrees, AFullDiskIsFatalAndLeavesNoHalfFile)
     EXPECT_TRUE(std::regex_search(r.err, std::regex("FATAL ERROR :\n\nProblem in writing file data_0.arb \\(")))
         << r.err;
     EXPECT_FALSE(exists(dir / "data_0.arb"));
+}
+
+namespace {
+
+// A small tmpfs of its own mounted on a folder while it lives (root, or the
+// permission to mount, is needed: mounted is false without it).
+struct SmallDisk {
+    std::string path;
+    bool mounted = false;
+    SmallDisk(const std::string &where, const char *size) : path(where)
+    {
+        make_dirs(path);
+        mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(path.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    // Fills what is left of it with a file of zeros: no more bytes can be written.
+    void fill() const
+    {
+        int fd = ::open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::string block(4096, '\0');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (fd >= 0 && ::write(fd, block.data(), 1) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+// A group file rewritten on a disk that is full: the fatal error gives the
+// system's reason, the earlier group file stays whole and no temporary file
+// is left; once there is room again the same run succeeds.
+TEST(BatchConsensus, AFullDiskKeepsTheEarlierGroupFile)
+{
+    TempDir dir;
+    SmallDisk disk(dir / "disk", "256k");
+    if (!need(disk.mounted, "a tmpfs of the test's own (permission to mount)"))
+        return;
+    write_file(disk.path + "/boot.out", fixture("consense.out"));
+    write_file(disk.path + "/boot.nbs", fixture("taxa.nbs"));
+    write_file(disk.path + "/boot.grp", "an earlier group file\n");
+    disk.fill();
+    std::vector<std::string> argv = {bin("kestrovane"), "boot.out"};
+    RunResult r = run(bin("kestrovane"), argv, make_narv_tree(dir / "env"), disk.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
+                     "Problem in writing file boot.grp (No space left on device); boot.grp is left unchanged\n\n\n");
+    EXPECT_EQ(read_file(disk.path + "/boot.grp"), "an earlier group file\n");
+    EXPECT_EQ(names_in(disk.path), (std::vector<std::string>{"boot.grp", "boot.nbs", "boot.out", "filler"}));
+
+    ASSERT_EQ(::unlink((disk.path + "/filler").c_str()), 0);
+    r = run(bin("kestrovane"), argv, make_narv_tree(dir / "env"), disk.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(disk.path + "/boot.grp"), fixture("expected/consense.grp"));
 }
 
 TEST(BatchConsensus, ListingsAndTheirFaults)

@@ -407,16 +407,16 @@ TEST(Chooser, MissingSpeciesListOnTheSecondPage)
 
 TEST(Chooser, AWarningWiderThanTheScreen)
 {
-    // The warning about the species list of a long name spans the whole
-    // width and blanks the frame's sides: the screen is drawn again whole.
+    // The warning about the species list of a long name is wrapped onto a
+    // second line inside the screen; the screen is drawn again whole after it.
     Folder f;
     const std::string name = "a_tree_file_whose_name_is_longer_than_any_box_of_the_window.tre";
     f.put(name, "(A,B);\n");
     Session s = f.run("Enter x", true);
     EXPECT_EQ(s.run.status, 3) << s.run.err;
     ASSERT_EQ(s.dumps.size(), 3u);
-    EXPECT_TRUE(s.shows("The file a_tree_file_whose_name"));
-    EXPECT_EQ(dialogs::image_pixel(s, 2, 4, 12 * 14), 12); // the box's side over the frame's
+    EXPECT_TRUE(s.shows("   The file a_tree_file_whose_name_is_longer_than_any_box_of_the_window.nbm"));
+    EXPECT_TRUE(s.shows("   (or nbs) does not exist"));
     EXPECT_EQ(dialogs::image_pixel(s, 3, 4, 12 * 14), 7);
     EXPECT_EQ(dialogs::image_pixel(s, 3, 636, 12 * 14), 7);
     EXPECT_EQ(highlighted(s.last()), name.substr(0, 19));

@@ -63,7 +63,8 @@ struct KeyRun {
     const char *what;
     std::string keys;
     int status;
-    const char *out, *err;
+    const char *out;
+    std::string err; // the whole of what the program says on its error output
 };
 
 } // namespace
@@ -78,7 +79,7 @@ TEST(MemoryDriver, KeysReachTheProgramUntilTheyRunOut)
         {"keys run out", "x", 3, "120\n", "no more keys\n"},
         {"no keys at all", "", 3, "", "no more keys\n"},
         {"keys from a file", "@" + (dir / "keys.txt"), 0, "328\n97\n98\n349\n27\n", ""},
-        {"a missing key file", "@" + (dir / "none.txt"), 2, "", "GRX_KEYS: cannot read "},
+        {"a missing key file", "@" + (dir / "none.txt"), 2, "", "GRX_KEYS: cannot read " + (dir / "none.txt") + "\n"},
         {"a bad key name", "Up Return", 2, "", "GRX_KEYS: unknown key: Return\n"},
     };
     for (const KeyRun &r : runs) {
@@ -87,7 +88,7 @@ TEST(MemoryDriver, KeysReachTheProgramUntilTheyRunOut)
                                     {{"GRX_DRIVER", "memory"}, {"GRX_KEYS", r.keys}}, dir.path);
         EXPECT_EQ(res.status, r.status);
         EXPECT_EQ(res.out, r.out);
-        EXPECT_EQ(res.err.substr(0, std::string(r.err).size()), r.err);
+        EXPECT_EQ(res.err, r.err);
     }
 }
 

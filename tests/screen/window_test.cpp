@@ -1,5 +1,6 @@
 // The real window: a private Xvfb server, keys sent with xdotool, the
 // window's picture compared with what the memory driver draws for the same keys.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 using testsupport::TempDir;
 
 namespace {
-
-bool have(const std::string &tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A program left running in the background, its output going to files.
 struct Background {
@@ -136,13 +132,25 @@ std::vector<std::string> wait_lines(const std::string &path, size_t count)
     return got;
 }
 
+// Waits until the file's last line is last (or 20 s have passed); its lines.
+std::vector<std::string> wait_for_last(const std::string &path, const std::string &last)
+{
+    std::vector<std::string> got;
+    for (int i = 0; i < 400; ++i) {
+        got = lines(testsupport::read_file(path));
+        if (!got.empty() && got.back() == last)
+            break;
+        ::usleep(50000);
+    }
+    return got;
+}
+
 } // namespace
 
 TEST(Window, KeysAndPictureUnderXvfb)
 {
-    for (const char *tool : {"Xvfb", "xdotool", "import", "xprop", "/usr/bin/convert"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"Xvfb", "xdotool", "import", "xprop", "/usr/bin/convert"}))
+        return;
     TempDir dir;
     Xvfb x(dir.path);
     ASSERT_FALSE(x.display.empty()) << testsupport::read_file(dir / "xvfb.err");
@@ -193,7 +201,7 @@ TEST(Window, KeysAndPictureUnderXvfb)
     // The window shows exactly what the memory driver draws after the same
     // keys: its image of the next key read, as P6 of the given size (zoomed
     // by pixel repetition). The last key's drawing is shown just after its
-    // code is printed: look a few times.
+    // code is printed: look again until it matches (20 s at most).
     auto shows_as_memory_run = [&](const std::string &title, const std::string &mem_keys, size_t reads,
                                    const char *header, int zoom) {
         SCOPED_TRACE(title + " after " + std::to_string(reads - 1) + " keys");
@@ -211,7 +219,7 @@ TEST(Window, KeysAndPictureUnderXvfb)
               "-depth", "8", dir / "mem.ppm"});
         std::string shot, drawn = testsupport::read_file(dir / "mem.ppm");
         EXPECT_EQ(drawn.substr(0, std::strlen(header)), header);
-        for (int i = 0; i < 20 && shot != drawn; ++i) {
+        for (int i = 0; i < 200 && shot != drawn; ++i) {
             ::usleep(i ? 100000 : 0);
             tool({"import", "-window", id, "-depth", "8", dir / "shot.ppm"});
             shot = testsupport::read_file(dir / "shot.ppm");
@@ -279,9 +287,8 @@ TEST(Window, KeysAndPictureUnderXvfb)
 // right after a keypad key (today it drops the key when any text is queued).
 TEST(Window, KeypadKeysInABurstOfTypedKeys)
 {
-    for (const char *tool : {"Xvfb", "xdotool"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"Xvfb", "xdotool"}))
+        return;
     TempDir dir;
     Xvfb x(dir.path);
     ASSERT_FALSE(x.display.empty()) << testsupport::read_file(dir / "xvfb.err");
@@ -307,10 +314,12 @@ TEST(Window, KeypadKeysInABurstOfTypedKeys)
     xdotool({"key", "--delay", "0", "KP_Decimal", "a"});
     xdotool({"key", "Num_Lock"});
     ::kill(echo.pid, SIGCONT);
-    const std::vector<std::string> want = {"120", "339", "97", "339", "98", "13", "99", "46", "97"};
+    // A last key after the burst: once its code is there, every key of the
+    // burst has been read, and nothing came twice.
+    xdotool({"key", "z"});
+    const std::vector<std::string> want = {"120", "339", "97", "339", "98", "13", "99", "46", "97", "122"};
     wait_lines(dir / "out.txt", want.size());
-    ::usleep(200000);
-    EXPECT_EQ(lines(testsupport::read_file(dir / "out.txt")), want);
+    EXPECT_EQ(wait_for_last(dir / "out.txt", "122"), want);
 }
 
 TEST(Window, NoDisplayIsOneClearLineAndStatusOne)

@@ -4,8 +4,15 @@
  *
  *   NARV_FAULT=OP:N[:ERRNO]   the N-th call (from 1) of OP fails with ERRNO
  *                             (a number; EIO when not given)
+ *   NARV_FAULT=OP:N:kill      the program is stopped by SIGKILL just before
+ *                             its N-th call of OP (term, hup: by SIGTERM,
+ *                             SIGHUP, which the program may catch)
  *   NARV_FAULT_LOG=FILE       at exit, one line "OP COUNT" per operation,
- *                             and "fired OP N" when the fault was made
+ *                             and "fired OP N WHAT" when the fault was made,
+ *                             WHAT telling what the descriptor of a write,
+ *                             fsync or close was open on: "w" a file open
+ *                             for writing, "r" a file open for reading only,
+ *                             "d" a folder ("-" for the other calls)
  *
  * OP is one of: write (write and writev), fsync, rename, link, open (opens
  * that create), fchmod, close, read. Only calls on descriptors above 2 are
@@ -18,6 +25,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -30,7 +38,9 @@ static long counts[OP_COUNT];
 static int fault_op = -1;
 static long fault_n;
 static int fault_errno = EIO;
+static int fault_signal; /* stop the program by this signal instead */
 static int fired;
+static char fired_what = '-';
 
 __attribute__((constructor)) static void fault_setup(void)
 {
@@ -43,8 +53,17 @@ __attribute__((constructor)) static void fault_setup(void)
             char *end;
             fault_op = k;
             fault_n = strtol(setting + len + 1, &end, 10);
-            if (*end == ':')
-                fault_errno = atoi(end + 1);
+            if (*end == ':') {
+                const char *what = end + 1;
+                if (strcmp(what, "kill") == 0)
+                    fault_signal = SIGKILL;
+                else if (strcmp(what, "term") == 0)
+                    fault_signal = SIGTERM;
+                else if (strcmp(what, "hup") == 0)
+                    fault_signal = SIGHUP;
+                else
+                    fault_errno = atoi(what);
+            }
         }
     }
 }
@@ -68,18 +87,34 @@ __attribute__((destructor)) static void fault_report(void)
         (void)!write(fd, line, (size_t)n);
     }
     if (fired) {
-        int n = snprintf(line, sizeof line, "fired %s %ld\n", op_names[fault_op], n_fired);
+        int n = snprintf(line, sizeof line, "fired %s %ld %c\n", op_names[fault_op], n_fired, fired_what);
         (void)!write(fd, line, (size_t)n);
     }
     close(fd);
 }
 
-/* 1 when this call is the one to fail (errno then set). */
-static int should_fail(int op)
+/* What descriptor fd is open on: 'w', 'r' or 'd' (see above). */
+static char what_of(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        return 'd';
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? 'w' : 'r';
+}
+
+/* 1 when this call is the one to fail (errno then set); fd: the descriptor
+ * it works on, or -1. The program is stopped here when a signal was asked. */
+static int should_fail(int op, int fd)
 {
     counts[op]++;
     if (op == fault_op && counts[op] == fault_n) {
+        if (fault_signal) {
+            raise(fault_signal);
+            return 0; /* a caught signal: the call goes on */
+        }
         fired = 1;
+        fired_what = fd >= 0 ? what_of(fd) : '-';
         errno = fault_errno;
         return 1;
     }
@@ -94,7 +129,7 @@ static int should_fail(int op)
 ssize_t write(int fd, const void *buf, size_t n)
 {
     REAL(write);
-    if (fd > 2 && should_fail(OP_WRITE))
+    if (fd > 2 && should_fail(OP_WRITE, fd))
         return -1;
     return real_write(fd, buf, n);
 }
@@ -102,7 +137,7 @@ ssize_t write(int fd, const void *buf, size_t n)
 ssize_t writev(int fd, const struct iovec *iov, int count)
 {
     REAL(writev);
-    if (fd > 2 && should_fail(OP_WRITE))
+    if (fd > 2 && should_fail(OP_WRITE, fd))
         return -1;
     return real_writev(fd, iov, count);
 }
@@ -110,7 +145,7 @@ ssize_t writev(int fd, const struct iovec *iov, int count)
 ssize_t read(int fd, void *buf, size_t n)
 {
     REAL(read);
-    if (fd > 2 && should_fail(OP_READ))
+    if (fd > 2 && should_fail(OP_READ, fd))
         return -1;
     return real_read(fd, buf, n);
 }
@@ -118,7 +153,7 @@ ssize_t read(int fd, void *buf, size_t n)
 int fsync(int fd)
 {
     REAL(fsync);
-    if (should_fail(OP_FSYNC))
+    if (should_fail(OP_FSYNC, fd))
         return -1;
     return real_fsync(fd);
 }
@@ -126,7 +161,7 @@ int fsync(int fd)
 int rename(const char *from, const char *to)
 {
     REAL(rename);
-    if (should_fail(OP_RENAME))
+    if (should_fail(OP_RENAME, -1))
         return -1;
     return real_rename(from, to);
 }
@@ -134,7 +169,7 @@ int rename(const char *from, const char *to)
 int link(const char *from, const char *to)
 {
     REAL(link);
-    if (should_fail(OP_LINK))
+    if (should_fail(OP_LINK, -1))
         return -1;
     return real_link(from, to);
 }
@@ -142,7 +177,7 @@ int link(const char *from, const char *to)
 int fchmod(int fd, mode_t mode)
 {
     REAL(fchmod);
-    if (should_fail(OP_FCHMOD))
+    if (should_fail(OP_FCHMOD, fd))
         return -1;
     return real_fchmod(fd, mode);
 }
@@ -150,7 +185,7 @@ int fchmod(int fd, mode_t mode)
 int close(int fd)
 {
     REAL(close);
-    if (fd > 2 && should_fail(OP_CLOSE)) {
+    if (fd > 2 && should_fail(OP_CLOSE, fd)) {
         real_close(fd); /* the descriptor goes all the same, as after EIO */
         errno = fault_errno;
         return -1;
@@ -170,7 +205,7 @@ int close(int fd)
             mode = (mode_t)va_arg(ap, int);                                                                          \
             va_end(ap);                                                                                              \
         }                                                                                                            \
-        if ((flags & O_CREAT) && should_fail(OP_OPEN))                                                               \
+        if ((flags & O_CREAT) && should_fail(OP_OPEN, -1))                                                           \
             return -1;                                                                                               \
         return real_##name(path, flags, mode);                                                                       \
     }

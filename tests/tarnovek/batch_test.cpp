@@ -1,6 +1,7 @@
 // tarnovek run in batch mode in a scratch folder: what it prints, its exit
 // status and the files it leaves (rewritten alignment, backup, empty report,
 // no temporary file), on good files, refused files and failed writes.
+#include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,31 @@ TEST(Batch, PermissionsAndLinks)
     EXPECT_EQ(s.files(), (Names{"data.ali", "store", "tarnovek.out"}));
 }
 
+// An alignment that belongs to another user (the tests run as root, as the
+// keeper of a shared data folder would): the rewrite keeps its owner, group
+// and permission bits, and the backup is the old file with its owner.
+TEST(Batch, OwnerKept)
+{
+    if (!testsupport::need(::geteuid() == 0, "root (to give the alignment to another user)"))
+        return;
+    Scratch s;
+    s.put("data.ali", alignment);
+    ASSERT_EQ(::chown(s.at("data.ali").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(s.at("data.ali").c_str(), 0640), 0);
+    testsupport::RunResult r = s.run("data");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("data.ali"), rewritten);
+    EXPECT_EQ(s.get("data.bak"), alignment);
+    for (const char *name : {"data.ali", "data.bak"}) {
+        SCOPED_TRACE(name);
+        struct stat st;
+        ASSERT_EQ(::stat(s.at(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
 // Names the program once used for its temporary file are left alone, a
 // folder above all. Temporary files of runs that were killed are removed
 // (the first numbers, and those after one that a living run holds), the
@@ -394,19 +420,31 @@ TEST(Batch, SecondRunOnOneFileWaits)
     s.put("data.ali", alignment);
     int held = ::open(s.at("data.ali").c_str(), O_RDONLY | O_CLOEXEC); // not held by the program too
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    std::thread release([held] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The lock is given up once the program says it waits (its error output
+    // goes to a file, looked at until then, 60 s at most); the alignment must
+    // still be as it was at that moment.
+    const std::string err = s.dir / "err.txt";
+    bool said_waiting = false, unchanged_while_held = false;
+    std::thread release([&] {
+        for (int i = 0; i < 1200 && !said_waiting; i++) {
+            said_waiting = testsupport::read_file(err).find("waiting for it to end\n") != std::string::npos;
+            if (!said_waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        unchanged_while_held = s.get("data.ali") == alignment;
         ::close(held);
     });
-    auto start = std::chrono::steady_clock::now();
-    testsupport::RunResult r = s.run("data");
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    testsupport::RunResult r = testsupport::run("/bin/sh", {"/bin/sh", "-c", "exec \"$0\" data 2>\"$1\"",
+                                                             testsupport::bin("tarnovek"), err},
+                                                s.env, s.work);
     release.join();
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(waited, 0.6);
-    EXPECT_EQ(r.err, "The file data.ali is being rewritten by another run: waiting for it to end\n"
-                     "There are 3 sequences containing 7 characters in the file data.ali\n"
-                     "There are 1 gaps shared by all the species\n");
+    EXPECT_TRUE(said_waiting);
+    EXPECT_TRUE(unchanged_while_held);
+    EXPECT_EQ(testsupport::read_file(err),
+              "The file data.ali is being rewritten by another run: waiting for it to end\n"
+              "There are 3 sequences containing 7 characters in the file data.ali\n"
+              "There are 1 gaps shared by all the species\n");
     EXPECT_EQ(s.get("data.ali"), rewritten);
 }
 

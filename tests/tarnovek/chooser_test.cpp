@@ -61,6 +61,21 @@ TEST(Chooser, ScreenTexts)
     EXPECT_EQ(dialogs::image_pixel(r, 1, 320, 6 * 14 - 3), 0);
 }
 
+// A data tree deep enough that the species-group file's path passes the 40
+// columns of its field: the field shows "..." and the path's last 37
+// characters.
+TEST(Chooser, LongGroupFilePathKeepsItsEnd)
+{
+    testsupport::TempDir dir;
+    std::string deep = dir / "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::map<std::string, std::string> env = testsupport::make_tarnovek_tree(deep);
+    testsupport::make_dirs(dir / "work");
+    Session r = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", "",
+                                     dialogs::next_dump_dir(dir.path));
+    ASSERT_FALSE(r.dumps.empty()) << r.run.err;
+    EXPECT_EQ(r.dumps[0].at(5, 39, 42), "...fghijklmnopqrstuvwxyz/narv/data/t.nom  ");
+}
+
 TEST(Chooser, EnterReadsTheWholeNameAndComesBack)
 {
     ChooserTree tree;

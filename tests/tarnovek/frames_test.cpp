@@ -449,6 +449,49 @@ TEST(Frames, FrameChosenAndConfirmed)
     EXPECT_EQ(testsupport::read_file(dir / "narv/data/korda.ref"), new_ref);
 }
 
+// A frame change whose "korda.ref" cannot be written (a cap on file sizes
+// makes the write fail as on a full disk): the fatal error says so, and the
+// reference file stays as it was, or absent; nothing else is left behind.
+TEST(Frames, FailedWriteOfTheReferenceFile)
+{
+    struct Case {
+        const char *what;
+        std::string ref; // "-": none
+        const char *said;
+    };
+    const Case cases[] = {
+        {"an earlier korda.ref", "a\nDATA/g.nom\nthird line kept\n", "is left unchanged"},
+        {"no korda.ref yet", "-", "has not been written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch dir;
+        two_frames(dir);
+        const std::string data = dir / "narv/data/";
+        const std::string path = data + "korda.ref";
+        std::string ref = c.ref;
+        if (ref != "-") {
+            ref.replace(ref.find("DATA/"), 5, data);
+            testsupport::write_file(path, ref);
+        }
+        testsupport::make_dirs(dir / "work");
+        // The start asks for a species-group file when there is no korda.ref: Enter takes g.nom.
+        const std::string keys = std::string(ref == "-" ? "Enter " : "") + "Down Enter Enter";
+        Session s = dialogs::run_screens({testsupport::bin("frames_driver"), "choose"}, dir.env, dir / "work", keys,
+                                         "", 0);
+        EXPECT_EQ(s.run.status, 1) << s.run.err;
+        EXPECT_NE(s.run.err.find("Problem in writing file " + path + " (File too large); " + path + " " + c.said),
+                  std::string::npos)
+            << s.run.err;
+        if (ref == "-")
+            EXPECT_FALSE(testsupport::exists(path));
+        else
+            EXPECT_EQ(testsupport::read_file(path), ref);
+        const std::vector<std::string> left = {"g.nom", "korda.ref"};
+        EXPECT_EQ(testsupport::names_in(data), std::vector<std::string>(left.begin(), left.end() - (ref == "-")));
+    }
+}
+
 TEST(Frames, SpeciesGroupListChosen)
 {
     struct Case {

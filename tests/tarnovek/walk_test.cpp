@@ -2,6 +2,7 @@
 // the site consensus on screen and in the report, and the report-channel
 // menu, run through walk_driver and the memory driver; and the search screen
 // in a real window under a private X server, the same picture as in memory.
+#include "need_tool.h"
 #include "proc.h"
 #include "../dialogs/screen_run.h"
 
@@ -88,9 +89,13 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 // Keys that confirm the summary of the alignment and choose the search in the menu.
 const std::string to_walk = "Enter Down Enter ";
 
-bool have(const char *tool)
+// A report with the alignment folder and the dates made the fixtures' @SEQ@ and @DATE@.
+std::string as_fixture(std::string report, const std::string &seq_dir)
 {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    for (size_t at; (at = report.find(seq_dir)) != std::string::npos;)
+        report.replace(at, seq_dir.size(), "@SEQ@");
+    return std::regex_replace(report, std::regex(" - [A-Z][a-z]+ [0-9]+ [A-Z][a-z]+ [0-9]+ at [0-9]+ hours [0-9]+\n"),
+                              " - @DATE@\n");
 }
 
 } // namespace
@@ -104,11 +109,12 @@ TEST(Walk, KeysDecideWhichSitesArePrinted)
         std::vector<int> printed;
     };
     const Case cases[] = {
-        {"Enter alone leaves each site without printing", "Enter Enter Enter", {"3", "4", "7"}, {}},
-        {"Right then Enter prints, the next site starts on no", "Right Enter Enter Right Enter", {"3", "4", "7"},
+        // A walk that runs to its end says so in a panel, which takes a key (x).
+        {"Enter alone leaves each site without printing", "Enter Enter Enter x", {"3", "4", "7"}, {}},
+        {"Right then Enter prints, the next site starts on no", "Right Enter Enter Right Enter x", {"3", "4", "7"},
          {3, 7}},
-        {"Left toggles too; twice is no again", "Left Left Enter Left Enter Enter", {"3", "4", "7"}, {4}},
-        {"other keys are ignored", "x F1 Up Down PgDn Right #200 Enter Enter Enter", {"3", "4", "7"}, {3}},
+        {"Left toggles too; twice is no again", "Left Left Enter Left Enter Enter x", {"3", "4", "7"}, {4}},
+        {"other keys are ignored", "x F2 Up Down PgDn Right #200 Enter Enter Enter x", {"3", "4", "7"}, {3}},
         {"Escape ends the walk at once", "Right Enter Esc", {"3", "4"}, {3}},
         {"Escape after a choice of yes prints nothing", "Right Esc", {"3"}, {}},
     };
@@ -132,6 +138,56 @@ TEST(Walk, KeysDecideWhichSitesArePrinted)
             }
         }
         EXPECT_EQ(shown, c.shown);
+        // The end of the walk, when it ran to its end, over the last site.
+        const bool ended = c.keys.back() == 'x';
+        EXPECT_EQ(s.shows("End of the walk: 3 gap-rich sites, " + std::to_string(c.printed.size()) +
+                          " printed to tarnovek.out"),
+                  ended);
+    }
+}
+
+TEST(Walk, ScreenNamesItsRowsAndKeysAndF1OpensTheWalksHelp)
+{
+    struct Case {
+        const char *what;
+        std::map<std::string, std::string> env;
+        std::string where;
+    };
+    const Case cases[] = {
+        {"report file", {}, "tarnovek.out"},
+        {"report to the standard output", {{"WALK_STDOUT", "stdout.txt"}}, "the standard output"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        testsupport::make_dirs(dir / "narvexe");
+        testsupport::write_file(dir / "narvexe/TARNOVEK.HLP",
+                                testsupport::read_file(testsupport::source("examples/narvexe/TARNOVEK.HLP")));
+        WalkRun s = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter F1 Esc Right Enter Enter Enter x", c.env);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_EQ(s.run.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
+        ASSERT_EQ(s.dumps.size(), 9u);
+        const Dump &site = s.dumps[1];
+        EXPECT_EQ(shown_site(site), "3");
+        // A word after each consensus row, in the columns that neither the
+        // consensus nor the counts reach; the keys on a row of their own.
+        EXPECT_EQ(site.at(21, 63, 8), "res    2");
+        EXPECT_EQ(site.at(22, 63, 8), "gap    3");
+        EXPECT_EQ(site.fg_at(21, 63, 3), "777");
+        EXPECT_EQ(site.row(25), "  Left/Right:print yes/no  ENTER:next site  ESCAPE:end of the walk  F1:Help");
+        EXPECT_EQ(site.fg_at(25, 3, 10), "bbbbbbbbbb");
+        // F1: the help at the page of the search screen; Escape gives the site back whole.
+        const Dump &help = s.dumps[2];
+        EXPECT_EQ(help.at(8, 6, 17), "THE SEARCH SCREEN");
+        EXPECT_EQ(s.dumps[3].text, site.text);
+        EXPECT_EQ(s.dumps[3].fg, site.fg);
+        // The end of the walk over the last site.
+        const Dump &end = s.dumps[7];
+        EXPECT_EQ(shown_site(end), "7");
+        EXPECT_NE(end.row(9).find("End of the walk: 3 gap-rich sites, 1 printed to " + c.where), std::string::npos)
+            << end.row(9);
+        std::string report = c.env.empty() ? s.report : testsupport::read_file(dir / "work/stdout.txt");
+        EXPECT_EQ(printed(report), std::vector<int>{3});
     }
 }
 
@@ -147,33 +203,68 @@ TEST(Walk, RightHighlightsYes)
 
 TEST(Walk, MenuRunsTheRemovalOrNothing)
 {
-    const std::string ali = "#m\n#d\n>a\nA-C\n>b\nA-G\n>c\nT-G\n";
+    const std::string ali = "#m\n#d\n>a\nA-c\n>b\nA-G\n>c\nT-G\n";
+    const std::string removed = "#m\n#d\n>a\nAC\n>b\nAG\n>c\nTG\n";
+    const std::string question = "Remove the 1 all-gap column of v4.ali? The file is rewritten; its present version "
+                                 "is kept as v4.bak";
     struct Case {
         const char *what;
-        std::string keys;
+        std::string content, keys;
         std::string file_after;
         bool backup;
+        std::string asked, told; // the question, the panel after (wrapped lines joined), or ""
     };
     const Case cases[] = {
-        {"first item: the all-gap columns removed", "Enter Enter", "#m\n#d\n>a\nAC\n>b\nAG\n>c\nTG\n", true},
-        {"Escape: nothing", "Enter Esc", ali, false},
+        {"first item asks; Enter answers No: the file is left as it is", ali, "Enter Enter", ali, false, question,
+         ""},
+        {"Yes: the all-gap column removed, and said", ali, "Enter Left Enter x", removed, true, question,
+         "1 column removed from v4.ali; its previous version is kept as v4.bak"},
+        {"y answers Yes too", ali, "Enter y x", removed, true, question,
+         "1 column removed from v4.ali; its previous version is kept as v4.bak"},
+        {"Escape in the question: nothing", ali, "Enter Esc", ali, false, question, ""},
+        {"Escape in the menu: nothing", ali, "Esc", ali, false, "", ""},
+        {"no all-gap column: said, and nothing rewritten", "#m\n#d\n>a\nAcC\n>b\nA-G\n", "Enter x",
+         "#m\n#d\n>a\nAcC\n>b\nA-G\n", false, "",
+         "There is no all-gap column in v4.ali: nothing to remove; the file is left as it is"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        WalkRun s = run_walk(dir, ali, {"A,Cupboard", "0", "fonc"}, c.keys);
+        WalkRun s = run_walk(dir, c.content, {"A,Cupboard", "0", "fonc"}, "Enter " + c.keys);
         EXPECT_EQ(s.run.status, 3) << s.run.err;
-        EXPECT_EQ(s.run.err, "read 0\nstat 1 0\nreturned\nno more keys\n");
-        ASSERT_EQ(s.dumps.size(), 3u);
+        EXPECT_NE(s.run.err.find("returned\nno more keys\n"), std::string::npos) << s.run.err;
+        ASSERT_GE(s.dumps.size(), 3u);
         // The menu: row 12, two items of 46 characters, the first highlighted.
         const Dump &menu = s.dumps[1];
         EXPECT_EQ(menu.at(13, 17, 46), "Removal of the gaps shared by all the species ");
         EXPECT_EQ(menu.at(14, 17, 35), "Searching for putative shared gaps ");
         EXPECT_EQ(dialogs::yellow_row(menu, 17), 13);
-        for (const Dump &d : s.dumps)
+        // Questions and news, their lines joined again.
+        std::string asked, told;
+        for (const Dump &d : s.dumps) {
             EXPECT_EQ(shown_site(d), "");
+            std::string text;
+            for (int r = 13; r <= 20; r++) {
+                std::string line = d.row(r);
+                size_t from = line.find_first_not_of(' ');
+                if (from != std::string::npos && line.find("There are") == std::string::npos)
+                    text += (text.empty() ? "" : " ") + line.substr(from);
+            }
+            if (text.find("Remove the") == 0 && asked.empty()) {
+                asked = text.substr(0, text.find(" Yes") == std::string::npos ? text.find(" (Yes)")
+                                                                               : text.find(" Yes"));
+                EXPECT_NE(text.find("/ (No)"), std::string::npos) << "the question starts on No";
+            }
+            if (text.find("Press any key") != std::string::npos && told.empty())
+                told = text.substr(0, text.find(" Press any key"));
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(told, c.told);
         EXPECT_EQ(testsupport::read_file(dir / "seq/v4.ali"), c.file_after);
         EXPECT_EQ(testsupport::exists(dir / "seq/v4.bak"), c.backup);
+        if (c.backup) {
+            EXPECT_EQ(testsupport::read_file(dir / "seq/v4.bak"), c.content);
+        }
         EXPECT_EQ(s.report, "");
     }
 }
@@ -181,15 +272,20 @@ TEST(Walk, MenuRunsTheRemovalOrNothing)
 TEST(Walk, NoGapRichSiteReturnsAtOnce)
 {
     testsupport::TempDir dir;
-    WalkRun s = run_walk(dir, "#m\n#d\n>a\nAC-\n>b\nAGT\n>c\nTGT\n", {"A,Cupboard", "0", "fonc"}, to_walk);
+    WalkRun s = run_walk(dir, "#m\n#d\n>a\nAC-\n>b\nAGT\n>c\nTGT\n", {"A,Cupboard", "0", "fonc"}, to_walk + "x");
     EXPECT_EQ(s.run.status, 3) << s.run.err;
     EXPECT_EQ(s.run.err, "read 0\nstat 0 0\nreturned\nno more keys\n");
-    ASSERT_EQ(s.dumps.size(), 4u);
+    ASSERT_EQ(s.dumps.size(), 5u);
+    // The walk's end is said at once, over the frame, and takes a key.
     const Dump &d = s.dumps[3];
+    EXPECT_EQ(d.row(9), "         End of the walk: 0 gap-rich sites, 0 printed to tarnovek.out");
+    EXPECT_EQ(d.at(11, 10, 31), "Press any key to continue . . .");
     EXPECT_EQ(d.at(19, 64, 14), "SPECIES GROUPS");
     EXPECT_EQ(d.at(24, 17, 20), "position :      |   ");
-    EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 16, 78}));
-    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 78}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 7, 78}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{13, 3, 16, 78}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 22, 62}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{21, 66, 22, 78}));
     EXPECT_EQ(s.report, "");
 }
 
@@ -411,24 +507,78 @@ TEST(Consensus, SixtySpeciesFiftyTwoNamesAllInTheReport)
 TEST(Report, ExactTextOfTwoEntries)
 {
     testsupport::TempDir dir;
-    WalkRun s = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + "Right Enter Enter Right Enter");
+    WalkRun s = run_walk(dir, v4, with(v4_groups, {"fonc"}), to_walk + "Right Enter Enter Right Enter x");
     EXPECT_EQ(s.run.status, 3) << s.run.err;
-    std::string got = s.report;
-    const std::string seq_dir = dir / "seq/";
-    for (size_t at; (at = got.find(seq_dir)) != std::string::npos;)
-        got.replace(at, seq_dir.size(), "@SEQ@");
-    got = std::regex_replace(got, std::regex(" - [A-Z][a-z]+ [0-9]+ [A-Z][a-z]+ [0-9]+ at [0-9]+ hours [0-9]+\n"),
-                             " - @DATE@\n");
-    EXPECT_EQ(got, testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out")));
+    EXPECT_EQ(as_fixture(s.report, dir / "seq/"),
+              testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out")));
     // The site without a residue is shown with an empty residue side.
     ASSERT_GE(s.dumps.size(), 7u);
     const Dump &d = s.dumps[6];
     EXPECT_EQ(shown_site(d), "7");
     EXPECT_TRUE(dialogs::blank(d, Rect{3, 3, 16, 78}));
-    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 21, 63}));
+    EXPECT_TRUE(dialogs::blank(d, Rect{21, 3, 21, 62}));
     EXPECT_EQ(d.at(22, 27, 8), "AC**UA* ");
-    EXPECT_EQ(d.at(21, 64, 15), "      0       0");
-    EXPECT_EQ(d.at(22, 64, 15), "      5       3");
+    EXPECT_EQ(d.at(21, 63, 16), "res    0       0");
+    EXPECT_EQ(d.at(22, 63, 16), "gap    5       3");
+}
+
+// The built program itself, from its chooser: the groups come from the frame
+// and the species-group file remembered in korda.ref, the walk prints sites
+// 3 and 7, and the report goes to tarnovek.out, or to the standard output
+// once F5 has chosen "Printer". The report is the same as the one the walk
+// driver writes with the same groups.
+TEST(Program, ChooserToWalkToReport)
+{
+    struct Case {
+        const char *what;
+        std::string channel_keys; // in the chooser, before the alignment is opened
+        bool to_printer;
+    };
+    const Case cases[] = {
+        {"report file", "", false},
+        {"F5 Printer", "F5 Up Enter ", true},
+        {"F5 Printer, then F5 File tarnovek.out again", "F5 Up Enter F5 Down Enter ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        std::map<std::string, std::string> env = testsupport::make_narv_tree(dir.path);
+        testsupport::write_file(dir / "narvexe/v.fra", "v4 frame\n((Mammalia:1,Insecta:1)Animals:1,Nematoda:1)R:0;\n");
+        testsupport::write_file(dir / "narv/data/v.nom", "Homo sapiens,Mammalia\nMus musculus,Mammalia\n"
+                                                         "Drosophila melanogaster,Insecta\nApis mellifera,Insecta\n"
+                                                         "Caenorhabditis elegans,Nematoda\n");
+        testsupport::write_file(dir / "narv/data/korda.ref", "v\nv.nom\n\n");
+        testsupport::write_file(dir / "seq/v4.ali", v4);
+        testsupport::make_dirs(dir / "work");
+        // A report of an earlier run, which the start empties.
+        testsupport::write_file(dir / "work/tarnovek.out", "an earlier report\n");
+        // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; back in the
+        // chooser, leave the program (Escape, Yes).
+        const std::string keys = c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter Esc Left Enter";
+        dialogs::Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", keys, dir / "dumps");
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
+        EXPECT_EQ(s.run.err, "");
+        std::string expected = testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out"));
+        std::string file = testsupport::read_file(dir / "work/tarnovek.out");
+        EXPECT_EQ(as_fixture(c.to_printer ? s.run.out : file, dir / "seq/"), expected);
+        EXPECT_EQ(c.to_printer ? file : s.run.out, "");
+        // The walk showed the three gap-rich sites in order, with their counts.
+        std::vector<std::string> shown;
+        for (const Dump &d : s.dumps) {
+            std::string site = shown_site(d);
+            if (!site.empty() && (shown.empty() || shown.back() != site)) {
+                shown.push_back(site);
+                if (site == "3") {
+                    EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
+                    EXPECT_EQ(d.at(21, 64, 15), "      2       1");
+                    EXPECT_EQ(d.at(22, 64, 15), "      3       2");
+                }
+            }
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"3", "4", "7"}));
+        // The chooser came back after the walk.
+        EXPECT_TRUE(s.shows("This program can eliminate the useless gaps (i.e. gaps shared by all the"));
+    }
 }
 
 TEST(Report, FailedWriteIsWarnedOncePerWalk)
@@ -459,7 +609,7 @@ TEST(Report, FailedWriteIsWarnedOncePerWalk)
         testsupport::TempDir dir;
         // Site 1 is printed, site 2 fails (warning, any key), site 3 fails silently.
         WalkRun s = run_walk(dir, ali, {"Group_of_twenty_one_", "0", "walk"},
-                               "Enter Right Enter Right Enter x Right Enter",
+                               "Enter Right Enter Right Enter x Right Enter x",
                                c.env, c.fsize_limit);
         EXPECT_EQ(s.run.status, 3) << s.run.err;
         EXPECT_EQ(s.run.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
@@ -471,9 +621,10 @@ TEST(Report, FailedWriteIsWarnedOncePerWalk)
                     EXPECT_EQ(shown_site(s.dumps[i - 1]), c.fsize_limit > 0 ? "2" : "1");
                 }
         EXPECT_EQ(warnings, 1);
-        // The walk goes on over a frame drawn again.
-        ASSERT_GE(s.dumps.size(), 2u);
-        const Dump &last = s.dumps[s.dumps.size() - 2];
+        // The walk goes on over a frame drawn again (the dump before the
+        // panel of the walk's end and the driver's last).
+        ASSERT_GE(s.dumps.size(), 3u);
+        const Dump &last = s.dumps[s.dumps.size() - 3];
         EXPECT_EQ(shown_site(last), "3");
         EXPECT_EQ(last.at(19, 64, 14), "SPECIES GROUPS");
         if (c.fsize_limit > 0) {
@@ -527,10 +678,10 @@ TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
     testsupport::TempDir dir;
     testsupport::make_dirs(dir / "narv/data");
     testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n20\n80\n");
-    WalkRun s = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Enter Enter Enter");
+    WalkRun s = run_walk(dir, v4, with(v4_groups, {"walk"}), "Enter Right Enter Enter Enter x");
     EXPECT_EQ(s.run.status, 3) << s.run.err;
     EXPECT_EQ(s.run.err, "read 0\nstat 0 3\nreturned\nno more keys\n");
-    ASSERT_EQ(s.dumps.size(), 6u);
+    ASSERT_EQ(s.dumps.size(), 7u);
     const Dump &d = s.dumps[1];
     EXPECT_EQ(d.rows, 20);
     EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
@@ -540,9 +691,8 @@ TEST(Walk, WindowOfTwentyRowsLeavesOutTheLowerRows)
 
 TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
 {
-    for (const char *tool : {"xvfb-run", "Xvfb", "xdotool", "xauth", "import", "/usr/bin/convert"})
-        if (!have(tool))
-            GTEST_SKIP() << tool << " is not installed";
+    if (!testsupport::need_tool({"xvfb-run", "Xvfb", "xdotool", "xauth", "import", "/usr/bin/convert"}))
+        return;
 
     testsupport::TempDir dir;
     const std::vector<std::string> args = with(v4_groups, {"fonc"});
@@ -557,14 +707,14 @@ TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
 
     // The same keys in the window (an x first, which the summary ignores,
     // lets the focus settle); the picture is taken until it matches or
-    // five seconds have passed; Escape ends the walk, and one more key the driver.
+    // 30 seconds have passed; Escape ends the walk, and one more key the driver.
     std::string script = "cd work\n"
                          "\"$DRIVER\" \"$@\" >../driver.out 2>../driver.err &\n"
                          "pid=$!\n"
                          "id=$(xdotool search --sync --name '^walk driver$' | head -n 1)\n"
                          "xdotool windowfocus --sync \"$id\"\n"
                          "xdotool key --delay 100 x Return Down Return Right\n"
-                         "for i in $(seq 50); do\n"
+                         "for i in $(seq 300); do\n"
                          "  import -window \"$id\" -depth 8 ../shot.ppm\n"
                          "  cmp -s ../shot.ppm ../mem.ppm && break\n"
                          "  sleep 0.1\n"
