@@ -552,9 +552,10 @@ TEST(Program, ChooserToWalkToReport)
         testsupport::make_dirs(dir / "work");
         // A report of an earlier run, which the start empties.
         testsupport::write_file(dir / "work/tarnovek.out", "an earlier report\n");
-        // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; back in the
-        // chooser, leave the program (Escape, Yes).
-        const std::string keys = c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter Esc Left Enter";
+        // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; a key closes
+        // the walk's end panel; back in the chooser, leave the program
+        // (Escape, Yes).
+        const std::string keys = c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter x Esc Left Enter";
         dialogs::Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", keys, dir / "dumps");
         EXPECT_EQ(s.run.status, 0) << s.run.err;
         EXPECT_EQ(s.run.err, "");
@@ -570,8 +571,8 @@ TEST(Program, ChooserToWalkToReport)
                 shown.push_back(site);
                 if (site == "3") {
                     EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
-                    EXPECT_EQ(d.at(21, 64, 15), "      2       1");
-                    EXPECT_EQ(d.at(22, 64, 15), "      3       2");
+                    EXPECT_EQ(d.at(21, 70, 9), "2       1");
+                    EXPECT_EQ(d.at(22, 70, 9), "3       2");
                 }
             }
         }
