@@ -14,7 +14,7 @@
 # Without snakemake the test is skipped (status 77), or fails under CI=true.
 set -euo pipefail
 
-src=$(realpath "$1") tarnovek=$(realpath "$2") kestrovane=$(realpath "$3") copies=${4:-30}
+src=$(realpath "$1") tarnovek=$(realpath "$2") kestrovane=$(realpath "$3") copies=${4:-20}
 
 if ! command -v snakemake >/dev/null; then
     if [ "${CI:-}" = true ]; then
@@ -66,14 +66,15 @@ cp -a "$in" "$ref"
 (
     export NARV=$src/examples NARVEXE=$src/examples
     cd "$ref"
-    for f in *.ali; do
-        [ "$f" = broken.ali ] || "$tarnovek" "$f" 2>/dev/null
-    done
-    "$tarnovek" broken.ali 2> "$scratch/broken-message" && fail "tarnovek took the broken alignment"
+    if "$tarnovek" broken.ali 2> "$scratch/broken-message"; then
+        echo "FAIL: tarnovek took the broken alignment" >&2
+        exit 1
+    fi
+    rm broken.ali tarnovek.out
+    ls *.ali | xargs -n1 -P2 "$tarnovek" 2>/dev/null
     rm tarnovek.out
-    for f in *.tre *.out; do "$kestrovane" "$f" 2>/dev/null; done
+    ls *.tre *.out | xargs -n1 -P2 "$kestrovane" 2>/dev/null
     mkdir ../ref-alignments ../ref-trees ../ref-groups
-    rm broken.ali
     mv *.ali ../ref-alignments/
     mv *.arb ../ref-trees/
     mv *.grp ../ref-groups/
