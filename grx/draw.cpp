@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace grx {
 
@@ -20,17 +21,26 @@ const uint8_t ega_rgb[16][3] = {
     {255, 85, 85}, {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 };
 
+// GRX_DRIVER names the driver: window (or sdl), terminal or memory. Unset or
+// empty, it is the terminal when there is no X display (DISPLAY unset or
+// empty) and standard input and output are terminals, else the window.
 void choose_driver()
 {
     if (screen.driver_chosen)
         return;
     const char *d = std::getenv("GRX_DRIVER");
-    if (d && *d && std::strcmp(d, "sdl") != 0) {
-        if (std::strcmp(d, "memory") != 0) {
-            std::fprintf(stderr, "GRX_DRIVER=%s: unknown graphics driver (sdl or memory)\n", d);
+    if (d && *d) {
+        if (std::strcmp(d, "memory") == 0) {
+            screen.memory = true;
+        } else if (std::strcmp(d, "terminal") == 0) {
+            screen.terminal = true;
+        } else if (std::strcmp(d, "window") != 0 && std::strcmp(d, "sdl") != 0) {
+            std::fprintf(stderr, "GRX_DRIVER=%s: unknown graphics driver (window, terminal or memory)\n", d);
             std::exit(1);
         }
-        screen.memory = true;
+    } else {
+        const char *display = std::getenv("DISPLAY");
+        screen.terminal = (!display || !*display) && ::isatty(0) && ::isatty(1);
     }
     screen.driver_chosen = true;
 }
@@ -337,12 +347,40 @@ void GrMouseDisplayCursor(void)
         sdl_show_mouse();
 }
 
-int GrKeyRead(void)
+static int read_key(bool resize)
 {
     choose_driver();
     if (screen.memory || screen.width == 0)
-        return memory_read_key();
-    return sdl_read_key();
+        return memory_read_key(resize);
+    return sdl_read_key(resize);
+}
+
+int GrKeyRead(void)
+{
+    return read_key(false);
+}
+
+int grx_read_key_or_resize(void)
+{
+    return read_key(true);
+}
+
+bool grx_terminal_size(int *cols, int *rows)
+{
+    choose_driver();
+    int c = 0, r = 0;
+    bool follows = screen.memory ? memory_grid_size(&c, &r) : screen.terminal ? sdl_grid_size(&c, &r) : false;
+    if (!follows)
+        return false;
+    *cols = std::min(std::max(c, GRX_MIN_COLS), GRX_MAX_COLS);
+    *rows = std::min(std::max(r, GRX_MIN_ROWS), GRX_MAX_ROWS);
+    return true;
+}
+
+void grx_release(void)
+{
+    if (screen.driver_chosen && screen.terminal)
+        sdl_release();
 }
 
 void grx_set_cells(int w, int h)
@@ -411,5 +449,5 @@ void grx_flush(void)
 const char *grx_driver_name(void)
 {
     choose_driver();
-    return screen.memory ? "memory" : "sdl";
+    return screen.memory ? "memory" : screen.terminal ? "terminal" : "sdl";
 }

@@ -3,13 +3,18 @@
 // EGA palette, PC bitmap fonts and .fnt files, strings, boxes, lines, contexts,
 // a bitmap text cursor, the key read) over one framebuffer of palette indices.
 //
-// Two drivers, chosen by the GRX_DRIVER variable when the mode is first set:
-//   sdl (default)  one real window through SDL2 on the X display; the driver
+// Three drivers, chosen by the GRX_DRIVER variable when the mode is first set:
+//   window (or sdl)  one real window through SDL2 on the X display; the driver
 //                  is the module grx-sdl.so, loaded when the first window
 //                  opens (window.cpp), so runs without a window load no SDL2.
+//   terminal       the cells in the text terminal of standard input and output
+//                  through ncurses (the module grx-term.so, loaded the same
+//                  way); the grid follows the terminal's size.
 //   memory         no window; keys come from GRX_KEYS, and a screen dump goes
 //                  to GRX_DUMP before every key read (layout in keys.cpp).
-// Everything above this header runs the same code with either driver.
+// With GRX_DRIVER unset or empty: the terminal when DISPLAY is unset or empty
+// and standard input and output are terminals, else the window.
+// Everything above this header runs the same code with any driver.
 #ifndef GRX_H
 #define GRX_H
 
@@ -159,7 +164,28 @@ bool grx_parse_keys(const std::string &text, std::vector<int> *codes, std::strin
 void grx_queue_keys(const std::vector<int> &codes);
 // Shows what was drawn since the last key read now, without waiting for a key.
 void grx_flush(void);
-// "sdl" or "memory".
+// "sdl", "terminal" or "memory".
 const char *grx_driver_name(void);
+
+// ---- a grid that follows a terminal's size ----
+
+// The range of the grid, in cells.
+constexpr int GRX_MIN_COLS = 80, GRX_MAX_COLS = 160, GRX_MIN_ROWS = 20, GRX_MAX_ROWS = 200;
+// The code grx_read_key_or_resize gives when the terminal's size changed.
+constexpr int GRX_KEY_RESIZE = 4096;
+// True when the screen's grid follows a terminal (the terminal driver, or the
+// memory driver once a Resize key gave it a size): *cols and *rows get the
+// terminal's size, within the range above (a larger terminal shows the
+// grid at its top-left). False for the window, whose size is the settings'.
+bool grx_terminal_size(int *cols, int *rows);
+// GrKeyRead, for a screen that can lay itself out again: a change of the
+// terminal's size ends the read with GRX_KEY_RESIZE (then open the mode again
+// at the new size and redraw). A change during plain GrKeyRead calls (the
+// dialogs, which keep the size they were drawn at) is kept for the next call.
+int grx_read_key_or_resize(void);
+// Gives the terminal back as it was found (before the process is replaced by
+// another program); the next key read or flush takes it again. Nothing for
+// the other drivers.
+void grx_release(void);
 
 #endif

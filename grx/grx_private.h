@@ -17,7 +17,8 @@ struct Cell {
 };
 
 struct Screen {
-    bool memory = false;      // memory driver (else sdl)
+    bool memory = false;      // memory driver
+    bool terminal = false;    // terminal driver (neither: the window)
     bool driver_chosen = false;
     int width = 0, height = 0;
     std::vector<uint8_t> pix; // width * height palette indices
@@ -40,12 +41,12 @@ extern const uint8_t ega_rgb[16][3];
 void choose_driver();
 void mark_dirty(int x1, int y1, int x2, int y2);
 
-// The window driver is a module of its own (sdl.cpp, built as grx-sdl.so),
-// loaded by window.cpp when the first window opens: a run without a window
-// never loads SDL2 and the X libraries. The two sides meet through these
-// two tables, checked by WINDOW_INTERFACE (raise it with any change here or
-// in Screen).
-constexpr int WINDOW_INTERFACE = 1;
+// The window driver and the terminal driver are modules of their own
+// (sdl.cpp built as grx-sdl.so, terminal.cpp as grx-term.so), loaded by
+// window.cpp when the first screen opens: a run without a screen never loads
+// SDL2, X or ncurses. The two sides meet through these two tables, checked by
+// WINDOW_INTERFACE (raise it with any change here or in Screen).
+constexpr int WINDOW_INTERFACE = 2;
 
 // What the program lends the module.
 struct WindowHost {
@@ -60,8 +61,15 @@ struct WindowDriver {
     void (*set_mode)(int width, int height);
     void (*set_title)(const char *title);
     void (*show_mouse)();
-    int (*read_key)();
+    // The next key; with resize set, a change of the terminal's size since
+    // the last such read ends it with GRX_KEY_RESIZE.
+    int (*read_key)(bool resize);
     void (*flush)();
+    // Terminal driver only (null in the window's): the grid the terminal
+    // gives, in columns and rows, and giving the terminal back before the
+    // process is replaced (the next present takes it again).
+    void (*grid_size)(int *cols, int *rows);
+    void (*release)();
 };
 
 // The module's entry, extern "C": WindowDriver *grx_window_driver(const WindowHost *).
@@ -71,11 +79,15 @@ struct WindowDriver {
 void sdl_set_mode(int width, int height);
 void sdl_set_title(const char *title);
 void sdl_show_mouse();
-int sdl_read_key();
+int sdl_read_key(bool resize);
 void sdl_flush();
+bool sdl_grid_size(int *cols, int *rows);
+void sdl_release();
 
 // keys.cpp
-int memory_read_key();
+int memory_read_key(bool resize);
+// The grid size a Resize=COLSxROWS key gave the memory screen; false before any.
+bool memory_grid_size(int *cols, int *rows);
 // Writes an 8-bit indexed BMP of the shown screen; false on failure.
 bool write_bmp(const std::string &path);
 

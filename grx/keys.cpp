@@ -3,7 +3,10 @@
 // GRX_KEYS holds key tokens separated by white space, or @FILE to read them
 // from a file. A token is a key name (table below), #N for the raw code N, a
 // single printable character for itself, or "text" for each character of text
-// in turn (the quotes may enclose blanks). When the keys run out the key read
+// in turn (the quotes may enclose blanks). Resize=COLSxROWS makes the memory
+// screen act as a terminal of that size that was just resized: from then on
+// its grid follows that size, and the next read that takes a resize (or the
+// first such read after it) gives GRX_KEY_RESIZE. When the keys run out the key read
 // says "no more keys" on standard error and ends the process with status 3.
 //
 // GRX_DUMP=DIR: before every key read, DIR/NNNN.txt (0001, 0002, ...) gets
@@ -97,6 +100,20 @@ bool grx_parse_keys(const std::string &text, std::vector<int> *codes, std::strin
             codes->push_back(c);
             continue;
         }
+        if (token.compare(0, 7, "Resize=") == 0) {
+            int cols = 0, rows = 0;
+            char rest = 0;
+            if (std::sscanf(token.c_str() + 7, "%dx%d%c", &cols, &rows, &rest) != 2 || cols < 1 || rows < 1 ||
+                cols > 1000 || rows > 1000) {
+                *error = "bad terminal size: " + token;
+                return false;
+            }
+            // Three codes: the resize, then the size.
+            codes->push_back(GRX_KEY_RESIZE);
+            codes->push_back(cols);
+            codes->push_back(rows);
+            continue;
+        }
         if (token[0] == '#') {
             char *end = nullptr;
             errno = 0;
@@ -129,6 +146,8 @@ static std::vector<int> keys;
 static size_t next_key;
 static bool keys_read;
 static int dump_number;
+static bool has_grid, resize_pending;
+static int grid_cols, grid_rows;
 
 // The keys of GRX_KEYS (or of its @FILE); a bad token ends the process with status 2.
 static void load_keys()
@@ -241,18 +260,42 @@ void grx_queue_keys(const std::vector<int> &codes)
 
 namespace grx {
 
-int memory_read_key()
+int memory_read_key(bool resize)
 {
     if (!keys_read)
         load_keys();
     write_dump();
     screen.dirty_x2 = 0;
-    if (next_key >= keys.size()) {
-        std::fflush(stdout);
-        std::fputs("no more keys\n", stderr);
-        std::exit(3);
+    for (;;) {
+        if (resize && resize_pending) {
+            resize_pending = false;
+            return GRX_KEY_RESIZE;
+        }
+        if (next_key >= keys.size()) {
+            std::fflush(stdout);
+            std::fputs("no more keys\n", stderr);
+            std::exit(3);
+        }
+        int code = keys[next_key++];
+        if (code != GRX_KEY_RESIZE || next_key + 2 > keys.size())
+            return code;
+        grid_cols = keys[next_key];
+        grid_rows = keys[next_key + 1];
+        next_key += 2;
+        has_grid = true;
+        resize_pending = true;
     }
-    return keys[next_key++];
+}
+
+bool memory_grid_size(int *cols, int *rows)
+{
+    if (!keys_read)
+        load_keys();
+    if (!has_grid)
+        return false;
+    *cols = grid_cols;
+    *rows = grid_rows;
+    return true;
 }
 
 } // namespace grx

@@ -416,7 +416,7 @@ static void window_flush()
     present(false);
 }
 
-static int window_read_key()
+static int window_read_key(bool)
 {
     while (pending.empty()) {
         // The screen is shown only when no event is waiting, so a burst of
@@ -481,7 +481,7 @@ extern "C" __attribute__((visibility("default"))) const grx::WindowDriver *
 grx_window_driver(const grx::WindowHost *from)
 {
     static const grx::WindowDriver driver = {grx::window_set_mode, grx::window_set_title, grx::window_show_mouse,
-                                             grx::window_read_key, grx::window_flush};
+                                             grx::window_read_key, grx::window_flush, nullptr, nullptr};
     if (!from || from->version != grx::WINDOW_INTERFACE)
         return nullptr;
     grx::host = from;

@@ -1,7 +1,8 @@
-// window.cpp: the program's side of the window driver. The driver itself
-// (sdl.cpp) is the module grx-sdl.so, opened here with dlopen when the first
-// window opens, so that the batch runs and the memory driver load none of
-// SDL2, X and their libraries. The module is looked up beside the program:
+// window.cpp: the program's side of the window and terminal drivers. Each
+// driver is a module (sdl.cpp is grx-sdl.so, terminal.cpp is grx-term.so),
+// opened here with dlopen when the first screen opens, so that the batch runs
+// and the memory driver load none of SDL2, X, ncurses and their libraries.
+// The module is looked up beside the program:
 // GRX_MODULE_FROM_BIN (set by the build) leads from the program's folder to
 // the module's, the same way in the build tree and under an install prefix.
 #include "grx_private.h"
@@ -17,7 +18,8 @@
 #ifndef GRX_MODULE_FROM_BIN
 #define GRX_MODULE_FROM_BIN "../lib/narv-suite"
 #endif
-#define GRX_MODULE_NAME "grx-sdl.so"
+#define GRX_WINDOW_MODULE "grx-sdl.so"
+#define GRX_TERMINAL_MODULE "grx-term.so"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's start-up leaves a buffer of the D-Bus library that is never freed;
@@ -59,23 +61,31 @@ static int window_scale()
 // Where the module should be: beside the program, by the build's relative path.
 static std::string module_path()
 {
+    const char *name = screen.terminal ? GRX_TERMINAL_MODULE : GRX_WINDOW_MODULE;
     char exe[4096];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)
-        return GRX_MODULE_NAME; // the loader's own search
+        return name; // the loader's own search
     exe[n] = '\0';
     std::string dir(exe);
     dir.resize(dir.rfind('/') + 1);
-    return dir + GRX_MODULE_FROM_BIN "/" GRX_MODULE_NAME;
+    return dir + GRX_MODULE_FROM_BIN "/" + name;
 }
 
 [[noreturn]] static void no_driver(const std::string &path, const std::string &why)
 {
-    std::fprintf(stderr,
-                 "Cannot open the graphics window: its driver cannot be loaded:\n%s\n"
-                 "The driver %s is installed with the programs and needs the SDL2 library "
-                 "(Debian package libsdl2-2.0-0); runs on a file name need no window.\n",
-                 why.c_str(), path.c_str());
+    if (screen.terminal)
+        std::fprintf(stderr,
+                     "Cannot use the terminal: its driver cannot be loaded:\n%s\n"
+                     "The driver %s is installed with the programs and needs the ncurses library "
+                     "(Debian package libncursesw6); runs on a file name need no screen.\n",
+                     why.c_str(), path.c_str());
+    else
+        std::fprintf(stderr,
+                     "Cannot open the graphics window: its driver cannot be loaded:\n%s\n"
+                     "The driver %s is installed with the programs and needs the SDL2 library "
+                     "(Debian package libsdl2-2.0-0); runs on a file name need no window.\n",
+                     why.c_str(), path.c_str());
     std::exit(1);
 }
 
@@ -86,7 +96,7 @@ static const WindowDriver &window_driver()
     host.version = WINDOW_INTERFACE;
     host.screen = &screen;
     host.ega_rgb = ega_rgb;
-    host.scale = window_scale();
+    host.scale = screen.terminal ? 1 : window_scale();
     std::string path = module_path();
     void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -118,14 +128,30 @@ void sdl_show_mouse()
     window_driver().show_mouse();
 }
 
-int sdl_read_key()
+int sdl_read_key(bool resize)
 {
-    return window_driver().read_key();
+    return window_driver().read_key(resize);
 }
 
 void sdl_flush()
 {
     window_driver().flush();
+}
+
+bool sdl_grid_size(int *cols, int *rows)
+{
+    const WindowDriver &d = window_driver();
+    if (!d.grid_size)
+        return false;
+    d.grid_size(cols, rows);
+    return true;
+}
+
+void sdl_release()
+{
+    // Nothing to give back when no screen was ever opened.
+    if (driver && driver->release)
+        driver->release();
 }
 
 } // namespace grx

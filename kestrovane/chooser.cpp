@@ -103,6 +103,10 @@ void choice_file_PHYLIP()
         case KEY_F2:
             choice_autre_exe(5, exe[0], 6);
             break;
+        case KEY_NEWSIZE:
+            open_window(banner);
+            relayout_grid(grid);
+            break;
         default:
             continue;
         }

@@ -55,6 +55,22 @@ void init_grid(file_grid &g)
     g.icold = g.ic;
 }
 
+void relayout_grid(file_grid &g)
+{
+    const long at = static_cast<long>(g.no_page) * g.max_file + g.ic;
+    init_grid(g);
+    long page = g.max_file > 0 ? at / g.max_file : 0;
+    if (page >= g.nb_page)
+        page = g.nb_page - 1;
+    if (page > 0) {
+        g.no_page = static_cast<int>(page);
+        read_page_grid(g);
+    }
+    long ic = at - static_cast<long>(g.no_page) * g.max_file;
+    g.ic = static_cast<int>(std::max(0L, std::min(ic, static_cast<long>(g.nb_affiche) - 1)));
+    g.icold = g.ic;
+}
+
 void read_page_grid(file_grid &g)
 {
     std::vector<std::string> all = list_name_file(g.dir.c_str(), g.patterns.c_str());
@@ -210,7 +226,7 @@ int read_key_grid(file_grid &g)
     g.icold = g.ic;
     affich_time();
     color_case_grid(g, g.ic, true);
-    int key = GrKeyRead();
+    int key = grx_read_key_or_resize();
     if (move_grid(g, key))
         return 0;
     return key;

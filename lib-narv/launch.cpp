@@ -50,6 +50,8 @@ static void close_on_exec_all()
 static void start_program(const std::string &path)
 {
     std::fflush(nullptr);
+    // A terminal is given back as it was found: the new program sets it up itself.
+    grx_release();
     close_on_exec_all();
     // The new program starts with no signal blocked, whatever the window
     // layer blocked; the mask comes back if the start fails.

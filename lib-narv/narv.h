@@ -28,6 +28,9 @@ constexpr int KEY_HOME = 327, KEY_UP = 328, KEY_PGUP = 329, KEY_LEFT = 331;
 constexpr int KEY_RIGHT = 333, KEY_END = 335, KEY_DOWN = 336, KEY_PGDN = 337;
 constexpr int KEY_KPDEL = 339;                // keypad Delete: no screen uses it
 constexpr int KEY_SF1 = 340, KEY_SF10 = 349;  // Shift+F1 .. Shift+F10
+// Not a key: the terminal's size changed (grx_read_key_or_resize, only to
+// the screens that lay themselves out again; see screen.cpp).
+constexpr int KEY_NEWSIZE = GRX_KEY_RESIZE;
 
 // ---- files.cpp: environment, directories, fatal errors, file utilities ----
 
@@ -184,8 +187,11 @@ extern bool window_open;             // set once open_window has run
 // Reads "qor.sys" from dir_DATA, or takes the defaults (0, 14, 8, 34, 80)
 // when the file is missing, short, or holds values the options dialog cannot give.
 void read_config_qor();
-// Opens the window with the current settings, or rebuilds it when open.
+// Opens the window with the current settings, or rebuilds it when open. In a
+// terminal, _nb_col and _nb_line take the terminal's size first.
 void open_window(const char *title);
+// True when the screen's size follows a terminal rather than the settings.
+bool follows_terminal();
 void _settextwindow(int top, int left, int bottom, int right);
 void _settextposition(int row, int col);
 void _gettextposition(int *row, int *col);
@@ -322,6 +328,9 @@ struct file_grid {
 // kept, or put on the page's last name when it lies beyond it. With no file:
 // the warning "There is no file for this program" and exit status 1.
 void init_grid(file_grid &g);
+// The same after a change of the screen's size, keeping the highlighted name
+// (its page and place in the new grid).
+void relayout_grid(file_grid &g);
 // Reads page no_page into filename (no file any more: the same warning and exit).
 void read_page_grid(file_grid &g);
 // Puts the cursor on the name (whole, as listed), on its page; false, and
@@ -341,7 +350,8 @@ void affich_time();
 int move_grid(file_grid &g, int key);
 // One pass of a chooser's loop: the cursor's old name plain, the clock, the
 // cursor's name highlighted, one key read; a key that move_grid takes gives 0,
-// any other key is returned for the caller to act on.
+// any other key is returned for the caller to act on, KEY_NEWSIZE included
+// (open_window, relayout_grid, then the whole screen drawn again).
 int read_key_grid(file_grid &g);
 
 } // namespace narv

@@ -112,8 +112,21 @@ static GrFont *choose_font()
     return font;
 }
 
+bool follows_terminal()
+{
+    int cols, rows;
+    return grx_terminal_size(&cols, &rows);
+}
+
 void open_window(const char *title)
 {
+    // In a terminal the grid is the terminal's size; the settings' size is
+    // the window's, and stays as qor.sys has it.
+    int cols, rows;
+    if (grx_terminal_size(&cols, &rows)) {
+        _nb_col = cols;
+        _nb_line = rows;
+    }
     GrFont *old_font = window_font;
     GrFont *font = choose_font();
     const int w = _gr_size_y, h = _gr_size_x;

@@ -122,7 +122,17 @@ int choice_File_ALI()
         case KEY_F5:
             choice_redirection();
             break;
+        case KEY_NEWSIZE:
+            open_window(banner);
+            relayout_grid(grid_ALI);
+            affich_choice_File(grid_ALI.ic);
+            continue;
         case KEY_SF10: {
+            if (follows_terminal()) {
+                affich_avert("In a terminal the screen takes the terminal's size: resize the terminal", 8);
+                affich_choice_File(grid_ALI.ic);
+                continue;
+            }
             const int rows = _nb_line, cols = _nb_col;
             choice_option_window(banner);
             // A new size changes the grid at once: back to page 0, the

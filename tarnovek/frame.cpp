@@ -331,7 +331,7 @@ void choice_frame()
 {
     liste_shown = std::min(_nb_line - 3, nb_frame);
     liste_first = 0;
-    const int last_first = nb_frame - liste_shown; // the largest D that still fills the area
+    int last_first = nb_frame - liste_shown; // the largest D that still fills the area
     int cursor = 0;
     int drawn = -1; // D of the names on the screen, -1 when they must be drawn
     affich_liste_frame();
@@ -341,7 +341,19 @@ void choice_frame()
             drawn = liste_first;
         }
         color_case_liste_frame(cursor, 1);
-        int key = GrKeyRead();
+        int key = grx_read_key_or_resize();
+        if (key == KEY_NEWSIZE) {
+            // The terminal's new size: as many names as now fit, the cursor's still shown.
+            open_window(banner);
+            liste_shown = std::min(_nb_line - 3, nb_frame);
+            last_first = nb_frame - liste_shown;
+            liste_first = std::min(liste_first, last_first);
+            if (cursor >= liste_first + liste_shown)
+                liste_first = cursor - liste_shown + 1;
+            affich_liste_frame();
+            drawn = -1;
+            continue;
+        }
         switch (key) {
         case KEY_HOME:
         case KEY_UP:

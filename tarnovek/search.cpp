@@ -113,7 +113,14 @@ void parcour_possible()
         color_case_choice_imp(choice, 1);
         bool leave = false;
         while (!leave) {
-            switch (GrKeyRead()) {
+            switch (grx_read_key_or_resize()) {
+            case KEY_NEWSIZE:
+                // The terminal's new size: the same site and choice, laid out again.
+                open_window(banner);
+                affich_menu_possible();
+                recherche_consensus(s);
+                color_case_choice_imp(choice, 1);
+                break;
             case KEY_LEFT:
             case KEY_RIGHT:
                 // Two choices: each key steps to the other one.

@@ -90,6 +90,8 @@ TEST(WindowDriver, BatchRunsLoadNoWindowLibrary)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.find("libSDL2"), std::string::npos) << program << ":\n" << r.out;
         EXPECT_EQ(r.out.find("libX11"), std::string::npos) << program << ":\n" << r.out;
+        EXPECT_EQ(r.out.find("libncurses"), std::string::npos) << program << ":\n" << r.out;
+        EXPECT_EQ(r.out.find("libtinfo"), std::string::npos) << program << ":\n" << r.out;
     }
 }
 

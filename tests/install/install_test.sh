@@ -31,6 +31,7 @@ fi
 expected="bin/kestrovane
 bin/tarnovek
 lib/narv-suite/grx-sdl.so
+lib/narv-suite/grx-term.so
 share/doc/narv-suite/README.md
 share/man/man1/kestrovane.1
 share/man/man1/tarnovek.1
@@ -112,7 +113,7 @@ fi
 # programs (without a display it gets as far as saying so).
 if command -v ldd >/dev/null; then
     for p in tarnovek kestrovane; do
-        ! ldd "$prefix/bin/$p" | grep -Eq 'libSDL2|libX11' || fail "$p links the window libraries"
+        ! ldd "$prefix/bin/$p" | grep -Eq 'libSDL2|libX11|libncurses|libtinfo' || fail "$p links the window or terminal libraries"
     done
 fi
 set +e

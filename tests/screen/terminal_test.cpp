@@ -1,0 +1,718 @@
+// The terminal driver in a real terminal: both programs run under tmux (a
+// private server per test), keys go in with send-keys, and the pane read
+// back with capture-pane -e is compared cell for cell, characters and
+// colours, with the memory driver's dump after the same keys. Also: the
+// terminal given back at the end (Escape, a signal, a fatal error, the
+// launcher), a terminal too small, a resize, and a terminal of 8 colours.
+#include "need_tool.h"
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+const char *const TMUX = "/usr/bin/tmux";
+
+
+// One cell as a terminal shows it: the character (UTF-8) and its colours
+// (0..15; -1 for the terminal's default), bold.
+struct TermCell {
+    std::string ch = " ";
+    int fg = -1, bg = -1;
+    bool bold = false;
+};
+typedef std::vector<std::vector<TermCell>> TermScreen;
+
+// One cell of a memory dump.
+struct DumpCell {
+    char ch = ' ';
+    int fg = 0, bg = 0;
+};
+struct Dump {
+    int cols = 0, rows = 0;
+    int cursor_row = 0, cursor_col = 0; // 1-based; 0: none
+    std::vector<std::vector<DumpCell>> cells;
+};
+
+Dump parse_dump(const std::string &text)
+{
+    Dump d;
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> part[3];
+    int which = -1;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 6, "cells ") == 0) {
+            std::sscanf(line.c_str(), "cells %dx%d", &d.cols, &d.rows);
+        } else if (line.compare(0, 7, "cursor ") == 0) {
+            if (line != "cursor none")
+                std::sscanf(line.c_str(), "cursor %d %d", &d.cursor_row, &d.cursor_col);
+        } else if (line == "text" || line == "fg" || line == "bg") {
+            which = line == "text" ? 0 : line == "fg" ? 1 : 2;
+        } else if (which >= 0 && line.compare(0, 6, "title ") != 0) {
+            part[which].push_back(line);
+        }
+    }
+    d.cells.assign(static_cast<size_t>(d.rows), std::vector<DumpCell>(static_cast<size_t>(d.cols)));
+    for (int r = 0; r < d.rows && r < static_cast<int>(part[0].size()); ++r)
+        for (int c = 0; c < d.cols; ++c) {
+            DumpCell &k = d.cells[r][c];
+            k.ch = part[0][r][c];
+            k.fg = std::stoi(part[1][r].substr(c, 1), nullptr, 16);
+            k.bg = std::stoi(part[2][r].substr(c, 1), nullptr, 16);
+        }
+    return d;
+}
+
+// The cells of capture-pane -p -e, rows x cols (cells it leaves out are blanks).
+TermScreen parse_capture(const std::string &text, int cols, int rows)
+{
+    TermScreen s(static_cast<size_t>(rows), std::vector<TermCell>(static_cast<size_t>(cols)));
+    int fg = -1, bg = -1;
+    bool bold = false;
+    int r = 0, c = 0;
+    for (size_t i = 0; i < text.size() && r < rows;) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b == '\n') {
+            ++r;
+            c = 0;
+            ++i;
+            continue;
+        }
+        if (b == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = text.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
+            if (end == std::string::npos)
+                break;
+            if (text[end] == 'm') {
+                std::vector<int> p;
+                std::string body = text.substr(i + 2, end - i - 2);
+                std::stringstream ps(body);
+                std::string item;
+                while (std::getline(ps, item, ';'))
+                    p.push_back(item.empty() ? 0 : std::stoi(item));
+                if (p.empty())
+                    p.push_back(0);
+                for (size_t k = 0; k < p.size(); ++k) {
+                    int v = p[k];
+                    if (v == 0) {
+                        fg = bg = -1;
+                        bold = false;
+                    } else if (v == 1) {
+                        bold = true;
+                    } else if (v == 22) {
+                        bold = false;
+                    } else if (v >= 30 && v <= 37) {
+                        fg = v - 30;
+                    } else if (v == 39) {
+                        fg = -1;
+                    } else if (v >= 40 && v <= 47) {
+                        bg = v - 40;
+                    } else if (v == 49) {
+                        bg = -1;
+                    } else if (v >= 90 && v <= 97) {
+                        fg = v - 90 + 8;
+                    } else if (v >= 100 && v <= 107) {
+                        bg = v - 100 + 8;
+                    } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        (v == 38 ? fg : bg) = p[k + 2];
+                        k += 2;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        if (c < cols) {
+            TermCell &k = s[r][c];
+            k.ch = text.substr(i, n);
+            k.fg = fg;
+            k.bg = bg;
+            k.bold = bold;
+        }
+        ++c;
+        i += n;
+    }
+    return s;
+}
+
+// The terminal's colour number (ANSI order) of an EGA colour.
+int ansi_of(int ega)
+{
+    static const int base[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return base[ega & 7] + (ega & 8);
+}
+
+bool is_box(const std::string &ch)
+{
+    // U+2500..U+257F: E2 94 80 .. E2 95 BF
+    return ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xe2 &&
+           (static_cast<unsigned char>(ch[1]) == 0x94 || static_cast<unsigned char>(ch[1]) == 0x95);
+}
+
+// A rectangle of cells (0-based, inclusive) left out of the comparison.
+struct Mask {
+    int r1, c1, r2, c2;
+};
+
+// The differences between the terminal and the dump, "" when none. With
+// eight colours, bright foregrounds are bold and bright backgrounds their
+// dark hue.
+std::string differences(const TermScreen &t, const Dump &d, const std::vector<Mask> &masks, bool eight = false)
+{
+    std::ostringstream out;
+    int shown = 0;
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c) {
+            bool masked = false;
+            for (const Mask &m : masks)
+                masked = masked || (r >= m.r1 && r <= m.r2 && c >= m.c1 && c <= m.c2);
+            if (masked)
+                continue;
+            const DumpCell &k = d.cells[r][c];
+            const TermCell &v = t[r][c];
+            int want_bg = eight ? ansi_of(k.bg & 7) : ansi_of(k.bg);
+            int want_fg = eight ? ansi_of(k.fg & 7) : ansi_of(k.fg);
+            bool ok;
+            if (k.ch == ' ')
+                ok = (v.ch == " " || is_box(v.ch)) && v.bg == want_bg;
+            else if (k.ch == '?')
+                ok = v.bg == want_bg && (v.ch == "?" || static_cast<unsigned char>(v.ch[0]) >= 0x80);
+            else
+                ok = v.ch == std::string(1, k.ch) && v.fg == want_fg && v.bg == want_bg &&
+                     (!eight || v.bold == (k.fg >= 8));
+            if (!ok && shown++ < 8)
+                out << "row " << r + 1 << " col " << c + 1 << ": dump '" << k.ch << "' fg " << k.fg << " bg " << k.bg
+                    << ", terminal '" << v.ch << "' fg " << v.fg << " bg " << v.bg << (v.bold ? " bold" : "")
+                    << "\n";
+        }
+    if (shown > 8)
+        out << "... " << shown - 8 << " more\n";
+    return out.str();
+}
+
+std::string plain_text(const TermScreen &t)
+{
+    std::string s;
+    for (const auto &row : t) {
+        for (const TermCell &k : row)
+            s += k.ch;
+        s += '\n';
+    }
+    return s;
+}
+
+// A private tmux server with one pane that runs a command; the pane stays
+// after the command ends so that its last screen and status can be read.
+struct Tmux {
+    std::string socket;
+    std::string cwd;
+    std::map<std::string, std::string> env;
+
+    Tmux(const std::string &work, const std::string &command, int cols, int rows,
+         const std::string &term = "tmux-256color")
+    {
+        static std::atomic<int> counter{0};
+        socket = "narv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        cwd = work;
+        env["LC_ALL"] = "C.UTF-8";
+        env["TMUX"] = "\x01unset";
+        std::string conf = work + "/.tmux-" + socket + ".conf";
+        write_file(conf, "set -g status off\nset -g remain-on-exit on\nset -g default-terminal " + term +
+                             "\nset -g escape-time 10\n");
+        RunResult r = tmux({"-f", conf, "new-session", "-d", "-x", std::to_string(cols), "-y",
+                            std::to_string(rows), command});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    ~Tmux() { tmux({"kill-server"}); }
+
+    RunResult tmux(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {TMUX, "-L", socket});
+        return run(TMUX, args, env, cwd, "", 20);
+    }
+    void keys(const std::vector<std::string> &names)
+    {
+        for (const std::string &k : names) {
+            tmux({"send-keys", "-t", "0", k});
+            // A lone Escape must not run into the next key's sequence.
+            if (k == "Escape")
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+    std::string capture() { return tmux({"capture-pane", "-p", "-e", "-t", "0"}).out; }
+    // The text only, lines that ran on joined.
+    std::string text() { return tmux({"capture-pane", "-p", "-J", "-t", "0"}).out; }
+    std::string show(const std::string &format) { return tmux({"display", "-p", "-t", "0", format}).out; }
+    void resize(int cols, int rows)
+    {
+        tmux({"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    }
+    // Waits until done(capture) holds or 10 seconds pass; the last capture.
+    template <class F> std::string wait_for(F done)
+    {
+        std::string text;
+        for (int i = 0; i < 200; ++i) {
+            text = capture();
+            if (done(text))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return text;
+    }
+    // Waits for the program's end: the script then says "[status N]".
+    bool wait_end()
+    {
+        return wait_for([](const std::string &s) { return s.find("[status ") != std::string::npos; })
+                   .find("[status ") != std::string::npos;
+    }
+};
+
+// GRX_KEYS tokens as tmux key names.
+std::string tmux_key(const std::string &k)
+{
+    static const std::map<std::string, std::string> names = {
+        {"Esc", "Escape"}, {"PgUp", "PPage"}, {"PgDn", "NPage"}, {"BS", "BSpace"}, {"Del", "DC"},
+        {"Ins", "IC"}, {"S-Tab", "BTab"}};
+    auto it = names.find(k);
+    return it == names.end() ? k : it->second;
+}
+
+std::vector<std::string> split(const std::string &keys)
+{
+    std::vector<std::string> out;
+    std::istringstream in(keys);
+    std::string k;
+    while (in >> k)
+        out.push_back(k);
+    return out;
+}
+
+// The folder of one program's runs: NARV and NARVEXE on copies of the
+// examples, a working folder, and a script that runs the program there.
+struct Scene {
+    TempDir dir;
+    std::map<std::string, std::string> env;
+    std::string work;
+
+    std::string program;
+
+    explicit Scene(const std::string &name) : program(name) { fill(); }
+
+    // The same folder as new, for a second run that must show the same paths.
+    void reset()
+    {
+        EXPECT_EQ(std::system(("rm -rf '" + dir.path + "'/* '" + dir.path + "'/.[!.]*").c_str()), 0);
+        fill();
+    }
+
+    void fill()
+    {
+        make_dirs(dir / "narv");
+        make_dirs(dir / "narvexe");
+        work = dir / "work";
+        make_dirs(work);
+        std::string cp = "cp -r " + source("examples/seq") + " " + dir.path + "/ && cp -r " +
+                         source("examples/narv/data") + " " + dir.path + "/narv/ && cp " +
+                         source("examples/narvexe") + "/* " + dir.path + "/narvexe/";
+        if (program == "kestrovane")
+            cp += " && cp " + source("examples/trees") + "/* " + work + "/";
+        EXPECT_EQ(std::system(cp.c_str()), 0);
+        env["NARV"] = dir.path;
+        env["NARVEXE"] = dir.path;
+        write_file(dir / "run.sh", "#!/bin/sh\ncd '" + work + "'\nexport NARV='" + dir.path + "' NARVEXE='" +
+                                       dir.path + "' LC_ALL=C.UTF-8\nunset DISPLAY GRX_DRIVER\n'" + bin(program) +
+                                       "' \"$@\"\necho \"[status $?]\"\nexec sleep 3600\n");
+        ::chmod((dir / "run.sh").c_str(), 0755);
+    }
+
+    // The last screen of a memory run with these keys.
+    Dump memory(const std::string &program, const std::string &keys)
+    {
+        std::string dumps = dir / "dumps";
+        std::system(("rm -rf '" + dumps + "'").c_str());
+        std::map<std::string, std::string> e = env;
+        e["GRX_DRIVER"] = "memory";
+        e["GRX_KEYS"] = keys;
+        e["GRX_DUMP"] = dumps;
+        RunResult r = run(bin(program), {bin(program)}, e, work);
+        EXPECT_EQ(r.status, 3) << r.err;
+        std::vector<std::string> files = files_ending(dumps, ".txt");
+        if (files.empty())
+            return Dump();
+        return parse_dump(read_file(dumps + "/" + files.back()));
+    }
+};
+
+struct ScreenCase {
+    const char *what;
+    const char *keys; // GRX_KEYS tokens
+};
+
+// The clock in the corner of both choosers: the time differs between runs.
+std::vector<Mask> clock_mask(const Dump &d)
+{
+    return {{d.rows - 2, d.cols - 21, d.rows - 2, d.cols - 2}};
+}
+
+// Runs each case in the memory screen and under tmux (80 x 34) and compares.
+void compare_screens(const std::string &program, const std::vector<ScreenCase> &cases,
+                     const std::string &term = "tmux-256color")
+{
+    const bool eight = term == "screen";
+    for (const ScreenCase &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.keys);
+        Scene scene(program);
+        Dump want = scene.memory(program, c.keys);
+        ASSERT_EQ(want.cols, 80);
+        ASSERT_EQ(want.rows, 34);
+        // The memory run wrote its files: the folder as new for the terminal.
+        scene.reset();
+        Tmux t(scene.work, scene.dir / "run.sh", 80, 34, term);
+        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+        std::vector<std::string> keys;
+        for (const std::string &k : split(c.keys))
+            keys.push_back(tmux_key(k));
+        t.keys(keys);
+        std::vector<Mask> masks = clock_mask(want);
+        std::string text = t.wait_for([&](const std::string &s) {
+            return differences(parse_capture(s, 80, 34), want, masks, eight).empty();
+        });
+        TermScreen got = parse_capture(text, 80, 34);
+        std::string diff = differences(got, want, masks, eight);
+        EXPECT_EQ(diff, "") << plain_text(got);
+        if (want.cursor_row > 0) {
+            EXPECT_EQ(t.show("#{cursor_flag} #{cursor_y} #{cursor_x}"),
+                      "1 " + std::to_string(want.cursor_row - 1) + " " + std::to_string(want.cursor_col - 1) + "\n");
+        }
+        EXPECT_EQ(t.capture().find("[status "), std::string::npos) << plain_text(got);
+    }
+}
+
+TEST(TerminalScreens, TarnovekLikeTheMemoryScreen)
+{
+    if (!need_tool({TMUX}))
+        return;
+    compare_screens("tarnovek", {
+                                    {"chooser", "Down"},
+                                    {"summary", "Down Enter"},
+                                    {"statistics and function menu", "Down Enter Enter"},
+                                    {"walk", "Down Enter Enter Down Enter Right"},
+                                    {"walk, next site", "Down Enter Enter Down Enter Right Enter Left"},
+                                    {"frames", "F3 Down"},
+                                    {"species groups", "F4 Down"},
+                                    {"new species-group file, cursor in the field", "F4 Up Enter a b"},
+                                    {"help, second page", "F1 F8"},
+                                    {"launcher", "F2 Down"},
+                                    {"exit question", "Esc"},
+                                });
+}
+
+TEST(TerminalScreens, KestrovaneLikeTheMemoryScreen)
+{
+    if (!need_tool({TMUX}))
+        return;
+    compare_screens("kestrovane", {
+                                      {"chooser", "Down Down"},
+                                      {"mode menu", "Down Down Enter Down"},
+                                      {"help", "F1"},
+                                  });
+}
+
+// TERM=screen has 8 colours: bright foregrounds in bold, bright backgrounds dark.
+TEST(TerminalScreens, EightColours)
+{
+    if (!need_tool({TMUX}))
+        return;
+    compare_screens("tarnovek", {{"walk", "Down Enter Enter Down Enter Right"}}, "screen");
+}
+
+TEST(TerminalScreens, FramesAreBoxDrawing)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    Tmux t(live.work, live.dir / "run.sh", 80, 34);
+    std::string text = t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    TermScreen s = parse_capture(text, 80, 34);
+    // The frame over the whole screen and the rule under row 6 that meets its sides.
+    EXPECT_EQ(s[0][0].ch, "\u250c");
+    EXPECT_EQ(s[0][40].ch, "\u2500");
+    EXPECT_EQ(s[0][79].ch, "\u2510");
+    EXPECT_EQ(s[10][0].ch, "\u2502");
+    EXPECT_EQ(s[5][0].ch, "\u251c");
+    EXPECT_EQ(s[5][79].ch, "\u2524");
+    EXPECT_EQ(s[33][0].ch, "\u2514");
+    EXPECT_EQ(s[33][79].ch, "\u2518");
+    EXPECT_EQ(s[0][0].fg, 7); // light grey
+}
+
+// Escape and Yes: the program ends with status 0 and the terminal is as it
+// was: the normal screen, the cursor shown, the shell's next line below.
+TEST(TerminalEnds, EscapeGivesTheTerminalBack)
+{
+    if (!need_tool({TMUX}))
+        return;
+    for (const char *program : {"tarnovek", "kestrovane"}) {
+        SCOPED_TRACE(program);
+        Scene live(program);
+        Tmux t(live.work, live.dir / "run.sh", 80, 34);
+        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+        EXPECT_EQ(t.show("#{alternate_on}"), "1\n");
+        t.keys({"Escape", "y"});
+        ASSERT_TRUE(t.wait_end()) << t.capture();
+        EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
+        EXPECT_NE(t.capture().find("[status 0]"), std::string::npos) << t.capture();
+    }
+}
+
+// A report sent to the standard output while the screen is shown appears
+// on the terminal once the program has given it back.
+TEST(TerminalEnds, ReportToStandardOutputComesAfterTheScreen)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    Tmux t(live.work, live.dir / "run.sh", 80, 34);
+    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    // F5: the report channel, the standard output; then one site printed.
+    t.keys({"F5", "Down", "Enter", "Down", "Enter", "Enter", "Down", "Enter", "Right", "Enter", "Escape"});
+    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.keys({"Escape", "y"});
+    ASSERT_TRUE(t.wait_end()) << t.capture();
+    std::string text = t.capture();
+    EXPECT_NE(text.find("Here is the list of"), std::string::npos) << text;
+    EXPECT_LT(text.find("Here is the list of"), text.find("[status 0]")) << text;
+    EXPECT_EQ(t.show("#{alternate_on}"), "0\n");
+}
+
+// Killed by TERM or HUP: the terminal is given back, then the usual death.
+TEST(TerminalEnds, SignalsGiveTheTerminalBack)
+{
+    if (!need_tool({TMUX}))
+        return;
+    for (int sig : {15, 1, 2}) {
+        SCOPED_TRACE(sig);
+        Scene live("tarnovek");
+        Tmux t(live.work, live.dir / "run.sh", 80, 34);
+        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+        std::string pid = t.show("#{pane_pid}");
+        // The shell's child: the program.
+        std::string kill = "pkill -" + std::to_string(sig) + " -P " + pid.substr(0, pid.size() - 1) + " -x tarnovek";
+        ASSERT_EQ(std::system(kill.c_str()), 0);
+        ASSERT_TRUE(t.wait_end()) << t.capture();
+        std::string text = t.capture();
+        EXPECT_NE(text.find("[status " + std::to_string(128 + sig) + "]"), std::string::npos) << text;
+        EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
+    }
+}
+
+// A fatal error: its message stays on the terminal once it is given back.
+TEST(TerminalEnds, FatalErrorMessageAfterTheScreen)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    // The frame that korda.ref names, malformed: fatal once the screen is up.
+    write_file(live.dir / "narvexe/eukarya.fra", "version\n(A,B\n");
+    Tmux t(live.work, live.dir / "run.sh", 80, 34);
+    ASSERT_TRUE(t.wait_end()) << t.capture();
+    std::string text = t.text();
+    EXPECT_NE(text.find("The program has encountered the following FATAL ERROR :"), std::string::npos) << text;
+    EXPECT_NE(text.find("eukarya.fra is malformed"), std::string::npos) << text;
+    EXPECT_NE(text.find("[status 1]"), std::string::npos) << text;
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+// F2 replaces the program by another one, which finds the terminal sane.
+TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    write_file(live.dir / "narvexe/VELM", "#!/bin/sh\nstty -a | tr ' ' '\\n' | grep -x -e icanon -e echo\necho velm started\n");
+    ::chmod((live.dir / "narvexe/VELM").c_str(), 0755);
+    Tmux t(live.work, live.dir / "run.sh", 80, 34);
+    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.keys({"F2", "Enter"});
+    ASSERT_TRUE(t.wait_end()) << t.capture();
+    std::string text = t.capture();
+    EXPECT_NE(text.find("icanon\necho\nvelm started"), std::string::npos) << text;
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+TEST(TerminalSize, TooSmallAtStart)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    Tmux t(live.work, live.dir / "run.sh", 70, 15);
+    ASSERT_TRUE(t.wait_end()) << t.capture();
+    // The pane is 70 columns wide: the message's lines run on.
+    std::string text = t.text();
+    EXPECT_NE(text.find("The terminal has 70 columns and 15 rows: the screens need at least 80 columns and 20 rows."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[status 1]"), std::string::npos) << text;
+}
+
+// A resize lays the screen out again at the new size, in the chooser and in
+// the walk, the place kept; smaller than 80 x 20 shows a notice until the
+// terminal is large enough again.
+TEST(TerminalSize, ResizeLaysTheScreenOutAgain)
+{
+    if (!need_tool({TMUX}))
+        return;
+    struct Case {
+        const char *what, *before, *after;
+        int cols, rows;
+    };
+    const Case cases[] = {
+        {"chooser", "Down", "Down", 100, 40},
+        {"walk", "Down Enter Enter Down Enter Right", "", 120, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene("tarnovek");
+        std::string size = std::to_string(c.cols) + "x" + std::to_string(c.rows);
+        Dump want = scene.memory("tarnovek", std::string(c.before) + " Resize=" + size + " " + c.after);
+        ASSERT_EQ(want.cols, c.cols);
+        ASSERT_EQ(want.rows, c.rows);
+        scene.reset();
+        Tmux t(scene.work, scene.dir / "run.sh", 80, 34);
+        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+        std::vector<std::string> keys;
+        for (const std::string &k : split(c.before))
+            keys.push_back(tmux_key(k));
+        t.keys(keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Too small first: the notice.
+        t.resize(60, 10);
+        std::string notice = t.wait_for(
+            [](const std::string &s) { return s.find("The terminal is 60 x 10") != std::string::npos; });
+        EXPECT_NE(notice.find("The terminal is 60 x 10:"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("make it at least 80 columns by 20 rows."), std::string::npos) << notice;
+        t.resize(c.cols, c.rows);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        keys.clear();
+        for (const std::string &k : split(c.after))
+            keys.push_back(tmux_key(k));
+        t.keys(keys);
+        std::vector<Mask> masks = clock_mask(want);
+        std::string text = t.wait_for([&](const std::string &s) {
+            return differences(parse_capture(s, c.cols, c.rows), want, masks).empty();
+        });
+        EXPECT_EQ(differences(parse_capture(text, c.cols, c.rows), want, masks), "")
+            << plain_text(parse_capture(text, c.cols, c.rows));
+    }
+}
+
+// Shift+F10 in a terminal: the size follows the terminal, nothing to set.
+TEST(TerminalSize, ShiftF10SaysTheSizeFollowsTheTerminal)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    Tmux t(live.work, live.dir / "run.sh", 80, 34);
+    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.keys({"S-F10"});
+    std::string text = t.wait_for([](const std::string &s) { return s.find("resize the terminal") != std::string::npos; });
+    EXPECT_NE(text.find("In a terminal the screen takes the terminal's size: resize the terminal"), std::string::npos)
+        << text;
+    // qor.sys is untouched.
+    EXPECT_EQ(read_file(live.dir / "narv/data/qor.sys"), read_file(source("examples/narv/data/qor.sys")));
+}
+
+} // namespace
+
+namespace {
+
+// The bytes of a text as send-keys -H arguments.
+std::vector<std::string> hex_bytes(const std::string &text)
+{
+    std::vector<std::string> out;
+    char h[4];
+    for (unsigned char b : text) {
+        std::snprintf(h, sizeof h, "%02x", b);
+        out.push_back(h);
+    }
+    return out;
+}
+
+// The keys of the common terminals, as the bytes they send, give the codes
+// of the window (keyecho prints each code it reads; the lines come out once
+// the terminal is given back). F11 and F12 give nothing, as in the window.
+TEST(TerminalKeys, CommonTerminalsGiveTheWindowsCodes)
+{
+    if (!need_tool({TMUX}))
+        return;
+    struct Key {
+        const char *bytes;
+        int code; // 0: nothing
+    };
+    struct Terminal {
+        const char *term;
+        std::vector<Key> keys;
+    };
+    const std::vector<Key> common = {
+        {"a", 'a'},         {"?", '?'},          {"\r", 13},          {"\x7f", 8},         {"\b", 8},
+        {"\t", 9},          {"\033[Z", 271},     {"\033[A", 328},     {"\033[B", 336},     {"\033[C", 333},
+        {"\033[D", 331},    {"\033[5~", 329},    {"\033[6~", 337},    {"\033[3~", 127},    {"\033[2~", 338},
+    };
+    const Terminal terminals[] = {
+        {"xterm-256color",
+         {{"\033OP", 315}, {"\033OS", 318}, {"\033[15~", 319}, {"\033[21~", 324}, {"\033[1;2P", 340},
+          {"\033[21;2~", 349}, {"\033OA", 328}, {"\033OH", 327}, {"\033OF", 335}, {"\033[H", 327},
+          {"\033[F", 335}, {"\033[23~", 0}, {"\033[24~", 0}, {"\033OM", 13}}},
+        {"tmux-256color", {{"\033OP", 315}, {"\033[1~", 327}, {"\033[4~", 335}, {"\033[21;2~", 349}}},
+        {"screen", {{"\033OQ", 316}, {"\033[1~", 327}, {"\033[4~", 335}, {"\033[21;2~", 349}}},
+        {"linux",
+         {{"\033[[A", 315}, {"\033[[E", 319}, {"\033[17~", 320}, {"\033[1~", 327}, {"\033[4~", 335},
+          {"\033[23~", 340}, {"\033[34~", 349}}},
+        {"rxvt-unicode",
+         {{"\033[11~", 315}, {"\033[21~", 324}, {"\033[7~", 327}, {"\033[8~", 335}, {"\033[24~", 341},
+          {"\033[34~", 349}}},
+    };
+    for (const Terminal &term : terminals) {
+        SCOPED_TRACE(term.term);
+        TempDir dir;
+        write_file(dir / "run.sh", std::string("#!/bin/sh\nexport GRX_DRIVER=terminal LC_ALL=C.UTF-8 TERM=") +
+                                       term.term + "\n'" + bin("keyecho") + "' keys ready\necho \"[status $?]\"\nexec sleep 3600\n");
+        ::chmod((dir / "run.sh").c_str(), 0755);
+        Tmux t(dir.path, dir / "run.sh", 80, 34);
+        t.wait_for([](const std::string &s) { return s.find("ready") != std::string::npos; });
+        std::string want;
+        std::vector<Key> keys = common;
+        keys.insert(keys.end(), term.keys.begin(), term.keys.end());
+        for (const Key &k : keys) {
+            std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+            for (const std::string &h : hex_bytes(k.bytes))
+                args.push_back(h);
+            t.tmux(args);
+            if (k.code)
+                want += std::to_string(k.code) + "\n";
+            // One sequence at a time, as a key press sends it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        t.tmux({"send-keys", "-t", "0", "-H", "1b"});
+        want += "27\n[status 0]";
+        ASSERT_TRUE(t.wait_end()) << t.capture();
+        std::string text = t.text();
+        EXPECT_NE(text.find(want), std::string::npos) << "want:\n" << want << "\ngot:\n" << text;
+    }
+}
+
+} // namespace
