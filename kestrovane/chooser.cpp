@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace narv;
 
@@ -38,6 +39,10 @@ void init_choice_File()
     grid.memory_message = "Insufficient available memory (file_PHYLIP)";
     grid.memory_row = 7;
     grid.ic = 0;
+    char here[4096];
+    grid.empty_hint = std::string("kestrovane lists the .tre and .out files of the current folder") +
+                      (::getcwd(here, sizeof here) ? std::string(", ") + here : std::string()) +
+                      ": start it in the folder of your PHYLIP, TREE-PUZZLE or PhyML outputs";
     init_grid(grid);
 }
 
@@ -65,12 +70,19 @@ void affich_choice_file_PHYLIP(int i)
 {
     window_hp(1, 1, _nb_line, _nb_col, egacolors[7]);
     _setbgcolor(egacolors[0]);
-    // The first line is longer than a window of 80 columns: it stops inside
-    // the frame instead of writing over its side.
+    // The first line is longer than a window of 80 columns: it ends at the
+    // last whole word inside the frame instead of writing over its side.
     size_t room = static_cast<size_t>(std::max(_nb_col - 4, 0));
     for (int line = 0; line < 2; line++) {
+        std::string text = description[line];
+        if (text.size() > room) {
+            size_t cut = text.rfind(' ', room);
+            text.resize(cut == std::string::npos ? room : cut);
+            while (!text.empty() && (text.back() == ',' || text.back() == ' '))
+                text.pop_back();
+        }
         _settextposition(line + 2, 3);
-        _outtext(std::string(description[line]).substr(0, room).c_str());
+        _outtext(text.c_str());
     }
     affich_rule(4);
     affich_bandeau();

@@ -1,6 +1,7 @@
 // usage.cpp: what the command line asks before anything else runs: -h or
 // --help prints the usage, --version the version (both end with status 0,
-// before the environment is read or a window opened). A batch argument that
+// before the environment is read or a window opened); any other argument
+// that begins with "-" is refused with status 2, as early. A batch argument that
 // names nothing to convert ends the run with one line and status 1; further
 // arguments are ignored, which a line on standard error says.
 #include "kestrovane.h"
@@ -38,6 +39,7 @@ static const char usage[] =
 void command_line(int argc, char **argv)
 {
     answer_help_or_version(argc, argv, "kestrovane", banner, usage);
+    refuse_unknown_option(argc, argv, "kestrovane");
     if (argc < 2)
         return;
     const char *name = argv[1];

@@ -24,9 +24,16 @@ static void grid_window(const file_grid &g)
     _settextwindow(g.top, 3, _nb_line - 2, _nb_col - 2);
 }
 
-[[noreturn]] static void no_file_grid()
+// No file to list: the warning says where the chooser looked and what to
+// put there, and so does a line on standard error, which stays once the
+// window is gone.
+[[noreturn]] static void no_file_grid(const file_grid &g)
 {
-    affich_avert("There is no file for this program", 10);
+    std::string message = "There is no file for this program";
+    if (!g.empty_hint.empty())
+        message += "\n" + g.empty_hint;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    affich_avert(message.c_str(), 10);
     end_program(1);
 }
 
@@ -76,7 +83,7 @@ void read_page_grid(file_grid &g)
     std::vector<std::string> all = list_name_file(g.dir.c_str(), g.patterns.c_str());
     g.listed = static_cast<int>(all.size());
     if (all.empty())
-        no_file_grid();
+        no_file_grid(g);
     size_t first = static_cast<size_t>(g.no_page) * static_cast<size_t>(g.max_file);
     // A page emptied by deletions since the count still needs a name under
     // the cursor: the first page instead.

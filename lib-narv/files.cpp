@@ -126,6 +126,50 @@ void answer_help_or_version(int argc, char **argv, const char *program, const ch
     }
 }
 
+void refuse_unknown_option(int argc, char **argv, const char *program)
+{
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] != '-' || arg[1] == '\0')
+            continue;
+        // Nothing is read, written or opened before this: the run ends here.
+        std::fprintf(stderr,
+                     "%s: unknown option %s (%s --help shows the usage; a file whose name begins with - is "
+                     "given as ./%s)\n",
+                     program, shown_text(arg).c_str(), program, shown_text(arg).c_str());
+        std::exit(2);
+    }
+}
+
+// Makes the folder path and the missing folders above it; true when it
+// exists at the end.
+static bool make_dir_path(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos)
+        return false;
+    size_t slash = path.rfind('/', end);
+    if (slash != std::string::npos && slash > 0 && !make_dir_path(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::vector<std::string> make_narv_dirs()
+{
+    std::vector<std::string> made;
+    for (const char *dir : {dir_SEQ, dir_DATA}) {
+        struct stat st;
+        if (::stat(dir, &st) == 0)
+            continue;
+        if (make_dir_path(dir))
+            made.push_back(dir);
+    }
+    return made;
+}
+
 // A missing variable: the message on its line, then what to set.
 [[noreturn]] static void missing_variable(const char *name, const std::string &hint)
 {
@@ -198,8 +242,10 @@ void erreur_fatale(const std::string &message)
 FILE *ffopen(const char *path, const char *mode)
 {
     FILE *f = std::fopen(path, mode);
-    if (!f)
-        erreur_fatale(std::string("Problem in opening file ") + path);
+    if (!f) {
+        int err = errno;
+        erreur_fatale(std::string("Problem in opening file ") + path + " (" + std::strerror(err) + ")");
+    }
     return f;
 }
 

@@ -66,6 +66,15 @@ std::string version_of_banner(const char *banner);
 // the manual's name; for --version, "program 3.01 (date)". Both end the
 // program with status 0; otherwise it returns.
 void answer_help_or_version(int argc, char **argv, const char *program, const char *banner, const char *usage);
+// An argument that begins with "-" (other than -h, --help and --version,
+// answered before) ends the program with status 2 and one line naming it;
+// nothing has been read or written then. "-" alone is not an option.
+void refuse_unknown_option(int argc, char **argv, const char *program);
+// Makes the folders of NARV that the programs read from and write in,
+// dir_SEQ and dir_DATA, with the folders above them, when they are missing;
+// returns those of the two that it made, for the program to say so. A folder
+// that cannot be made is left to the messages of the files that need it.
+std::vector<std::string> make_narv_dirs();
 // The text as a message may show it: control characters in caret notation
 // (a carriage return is ^M), so that input never drives the terminal.
 std::string shown_text(std::string_view text);
@@ -313,6 +322,7 @@ struct file_grid {
     const char *bandeau[4] = {}; // key bars: one page, first, middle, last of several
     const char *memory_message = "Insufficient available memory"; // no room for a page
     int memory_row = 9;          // its warning row
+    std::string empty_hint;      // with no file: where the chooser looks, what to put there
     int nbline = 0;              // grid rows R
     int max_file = 0;            // names per page
     int nb_file = 0;             // names counted by init_grid
@@ -326,7 +336,8 @@ struct file_grid {
 
 // Geometry from the current screen size, count, page 0 read; the cursor is
 // kept, or put on the page's last name when it lies beyond it. With no file:
-// the warning "There is no file for this program" and exit status 1.
+// the warning "There is no file for this program" with the grid's
+// empty_hint below it (and on standard error), then exit status 1.
 void init_grid(file_grid &g);
 // The same after a change of the screen's size, keeping the highlighted name
 // (its page and place in the new grid).

@@ -35,6 +35,8 @@ void init_choice_File()
         grid_ALI.bandeau[i] = bandeau[i];
     grid_ALI.memory_message = "Insufficient available memory (.ali)";
     grid_ALI.memory_row = 9;
+    grid_ALI.empty_hint = std::string("tarnovek looks for alignments (.ali files) in ") + dir_SEQ +
+                          ". Copy yours there, for instance: cp mydata.ali " + dir_SEQ;
     init_grid(grid_ALI);
 }
 

@@ -41,6 +41,16 @@ static void run_batch(const char *arg)
 [[noreturn]] static void run_interactive()
 {
     open_window(banner);
+    // A new NARV: its folders are made, and said so once (they stay).
+    std::vector<std::string> made = make_narv_dirs();
+    if (!made.empty()) {
+        std::string message = "Made for your data (NARV):";
+        for (const std::string &dir : made)
+            message += "\n  " + dir;
+        message += std::string("\nPut your alignments (.ali files) in ") + dir_SEQ +
+                   "; the species-group files and the window settings are kept in " + dir_DATA;
+        affich_message(message, 8);
+    }
     read_all_frame();
     read_FRA_NOM();
     for (;;) {

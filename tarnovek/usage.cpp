@@ -1,6 +1,7 @@
 // usage.cpp: what the command line asks before anything else runs: -h or
 // --help prints the usage, --version the version (both end with status 0,
-// before the environment is read, the report file made or a window opened).
+// before the environment is read, the report file made or a window opened);
+// any other argument that begins with "-" is refused with status 2, as early.
 // Every other argument keeps its meaning: one is the alignment of the batch
 // job, none or several open the window (several are ignored, which a line on
 // standard error says).
@@ -40,6 +41,7 @@ static const char usage[] =
 void command_line(int argc, char **argv)
 {
     answer_help_or_version(argc, argv, "tarnovek", banner, usage);
+    refuse_unknown_option(argc, argv, "tarnovek");
     if (argc > 2)
         std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "
                              "opening the window\n",

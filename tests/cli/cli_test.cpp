@@ -61,6 +61,47 @@ TEST(CommandLine, HelpAndVersionNeedNothingAndWriteNothing)
     }
 }
 
+TEST(CommandLine, UnknownOptionIsAUsageError)
+{
+    struct Case {
+        const char *program;
+        std::vector<std::string> args;
+        std::string option; // as named in the message
+    };
+    const Case cases[] = {
+        {"tarnovek", {"-x"}, "-x"},
+        {"tarnovek", {"--frob"}, "--frob"},
+        {"tarnovek", {"data.ali", "-v"}, "-v"},
+        {"kestrovane", {"-x"}, "-x"},
+        {"kestrovane", {"tree.tre", "--all"}, "--all"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.option);
+        TempDir dir;
+        write_file(dir / "data.ali", "#m\n#d\n>a\nA-\n");
+        write_file(dir / "-x.ali", "#m\n#d\n>a\nA-\n");
+        std::vector<std::string> argv = {bin(c.program)};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::map<std::string, std::string> env = make_narv_tree(dir / "narv");
+        RunResult r = run(bin(c.program), argv, env, dir.path);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string(c.program) + ": unknown option " + c.option + " (" + c.program +
+                             " --help shows the usage; a file whose name begins with - is given as ./" + c.option +
+                             ")\n");
+        // Nothing written: no report file, no backup, the alignment as it was.
+        EXPECT_FALSE(exists(dir / "tarnovek.out"));
+        EXPECT_FALSE(exists(dir / "data.bak"));
+        EXPECT_EQ(read_file(dir / "data.ali"), "#m\n#d\n>a\nA-\n");
+    }
+    // A file whose name begins with "-" is reached through ./ .
+    TempDir dir;
+    write_file(dir / "-x.ali", "#m\n#d\n>a\nA-\n");
+    RunResult r = run(bin("tarnovek"), {bin("tarnovek"), "./-x"}, make_narv_tree(dir / "narv"), dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "-x.ali"), "#m\n#d\n>a\nA\n");
+}
+
 TEST(CommandLine, HelpNamesTheModesTheEnvironmentAndTheHelpFile)
 {
     TempDir dir;

@@ -162,7 +162,7 @@ TEST(BatchTrees, InputsAndTheirFaults)
          "~^Problem with the authentification of ident_phylip\n", {}},
         {"a counted tree that never closes", {{"x.tre", "[ ); ]\n(Homo_sapie,Pan_troglo\n"}, {"x.nbs", LIST}},
          {"x.tre"}, 1, "The file x.tre ends before the end of tree #1\n", {{"x.arb", "-"}}},
-        {"an input that does not exist", {{"y.nbs", LIST}}, {"y.tre"}, 1, "~FATAL ERROR :\n\nProblem in opening file y.tre\n",
+        {"an input that does not exist", {{"y.nbs", LIST}}, {"y.tre"}, 1, "~FATAL ERROR :\n\nProblem in opening file y.tre \\(No such file or directory\\)\n",
          {}},
         {"a name with neither extension converts nothing and says so",
          {{"notes.txt", "(A,B);\n"}, {"notes.nbs", LIST}}, {"notes.txt"}, 1,

@@ -118,9 +118,10 @@ TEST(Chooser, Layout)
     ASSERT_EQ(s.dumps.size(), 1u);
     const Dump &d = s.last();
     EXPECT_EQ(d.title.substr(0, 47), "kestrovane      Version 2.00     25 August 2004");
-    // The first description line is cut at the frame of an 80-column window.
-    EXPECT_EQ(d.text[1], "  This program allows you to transform an output from PHYLIP, TREE-PUZZLE, PHY  ");
-    EXPECT_EQ(d.fg_at(2, 3, 76), std::string(76, '7'));
+    // The first description line, too long for an 80-column window, ends at
+    // the last whole word inside the frame.
+    EXPECT_EQ(d.text[1], "  This program allows you to transform an output from PHYLIP, TREE-PUZZLE       ");
+    EXPECT_EQ(d.fg_at(2, 3, 71), std::string(71, '7'));
     EXPECT_EQ(d.row(3), "  files usable by the programs SPARLIN and GRAVIK");
     EXPECT_EQ(d.row(4), "");
     EXPECT_EQ(d.at(5, 3, 13), "bootcons.out ");

@@ -81,10 +81,10 @@ TEST(FatalError, BannerMessageAndStatus)
 {
     std::string long_path(300, 'p');
     EXPECT_EXIT(ffopen(("/nonexistent/" + long_path).c_str(), "r"), ::testing::ExitedWithCode(1),
-                "^The program has encountered the following FATAL ERROR :\n\nProblem in opening file /nonexistent/p{300}\n\n\n$");
+                "^The program has encountered the following FATAL ERROR :\n\nProblem in opening file /nonexistent/p{300} \\(No such file or directory\\)\n\n\n$");
     // A name from the input never sends control characters to the terminal.
     EXPECT_EXIT(ffopen("/nonexistent/a\rb\x1b[2J", "r"), ::testing::ExitedWithCode(1),
-                "Problem in opening file /nonexistent/a\\^Mb\\^\\[\\[2J\n\n\n$");
+                "Problem in opening file /nonexistent/a\\^Mb\\^\\[\\[2J \\(No such file or directory\\)\n\n\n$");
 }
 
 TEST(FileWrappers, RemoveAndRename)

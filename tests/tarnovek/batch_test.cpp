@@ -516,7 +516,7 @@ TEST(Batch, ReportFileAndArgumentCount)
     r = s.run("data");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
-                     "Problem in opening file tarnovek.out\n\n\n");
+                     "Problem in opening file tarnovek.out (Is a directory)\n\n\n");
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
 }

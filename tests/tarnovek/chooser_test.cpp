@@ -152,5 +152,52 @@ TEST(Chooser, NoAlignmentEndsTheProgram)
     tree.seq("upper.ALI", two_species);
     Session r = tree.run("Enter");
     EXPECT_EQ(r.run.status, 1);
+    // Where the chooser looks and what to put there, on screen and on
+    // standard error (which stays once the window has gone).
+    const std::string seq = tree.dir / "seq/";
+    const std::string hint =
+        "tarnovek looks for alignments (.ali files) in " + seq + ". Copy yours there, for instance: cp mydata.ali " + seq;
     EXPECT_TRUE(r.shows("There is no file for this program"));
+    EXPECT_TRUE(r.shows("tarnovek looks for alignments (.ali files) in "));
+    EXPECT_EQ(r.run.err, "There is no file for this program\n" + hint + "\n");
+}
+
+// A new user's first start, as the README tells it: a NARV that does not
+// exist yet, the help files and frames of the examples, one alignment of
+// one's own. The folders are made and said so once; the species-group list
+// offers only Create->; the new file is made in the folder just made; the
+// walk is reached without a warning; the next start says nothing of folders.
+TEST(Chooser, FirstStartWithANewNarv)
+{
+    testsupport::TempDir dir;
+    const std::string narv = dir / "home/narv";
+    std::map<std::string, std::string> env = {{"NARV", narv},
+                                              {"NARVEXE", testsupport::source("examples")}};
+    testsupport::make_dirs(dir / "work");
+    Session first = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", "x",
+                                         dialogs::next_dump_dir(dir.path));
+    EXPECT_EQ(first.run.status, 3) << first.run.err;
+    ASSERT_GE(first.dumps.size(), 1u);
+    EXPECT_TRUE(first.shows("Made for your data (NARV):"));
+    EXPECT_TRUE(first.shows("    " + narv + "/seq/"));
+    EXPECT_TRUE(first.shows("    " + narv + "/narv/data/"));
+    EXPECT_TRUE(testsupport::exists(narv + "/seq"));
+    EXPECT_TRUE(testsupport::exists(narv + "/narv/data"));
+    // The species-group list comes next.
+    EXPECT_NE(first.last().row(3).find("Create->"), std::string::npos);
+
+    // Copy one's own alignment, start again: Create-> a file, open the
+    // alignment, walk to its end, back to the chooser.
+    testsupport::write_file(narv + "/seq/mine.ali", "#DNA\n#test\n>Homo\nAC-T\n>Mus\nAC-T\n>Danio\nACGT\n");
+    Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work",
+                                     "Enter \"groups\" Enter Enter Enter Down Enter Enter x Esc Left Enter",
+                                     dialogs::next_dump_dir(dir.path));
+    EXPECT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(s.run.err, "");
+    EXPECT_FALSE(s.shows("Made for your data"));
+    EXPECT_TRUE(testsupport::exists(narv + "/narv/data/groups.nom"));
+    EXPECT_TRUE(s.shows("position :    3"));
+    EXPECT_TRUE(s.shows("End of the walk: 1 gap-rich site, 0 printed to tarnovek.out"));
+    EXPECT_FALSE(s.shows("Problem"));
+    EXPECT_FALSE(s.shows("There is no file for this program"));
 }

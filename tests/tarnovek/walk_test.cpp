@@ -552,10 +552,11 @@ TEST(Program, ChooserToWalkToReport)
         testsupport::make_dirs(dir / "work");
         // A report of an earlier run, which the start empties.
         testsupport::write_file(dir / "work/tarnovek.out", "an earlier report\n");
-        // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; a key closes
-        // the walk's end panel; back in the chooser, leave the program
+        // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; a key for the
+        // panel of the walk's end; back in the chooser, leave the program
         // (Escape, Yes).
-        const std::string keys = c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter x Esc Left Enter";
+        const std::string keys =
+            c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter x Esc Left Enter";
         dialogs::Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", keys, dir / "dumps");
         EXPECT_EQ(s.run.status, 0) << s.run.err;
         EXPECT_EQ(s.run.err, "");
@@ -571,12 +572,14 @@ TEST(Program, ChooserToWalkToReport)
                 shown.push_back(site);
                 if (site == "3") {
                     EXPECT_EQ(d.row(3), "  Homo sapiens      Mus musculus");
-                    EXPECT_EQ(d.at(21, 70, 9), "2       1");
-                    EXPECT_EQ(d.at(22, 70, 9), "3       2");
+                    EXPECT_EQ(d.at(21, 63, 16), "res    2       1");
+                    EXPECT_EQ(d.at(22, 63, 16), "gap    3       2");
                 }
             }
         }
         EXPECT_EQ(shown, (std::vector<std::string>{"3", "4", "7"}));
+        EXPECT_TRUE(s.shows(std::string("End of the walk: 3 gap-rich sites, 2 printed to ") +
+                            (c.to_printer ? "the standard output" : "tarnovek.out")));
         // The chooser came back after the walk.
         EXPECT_TRUE(s.shows("This program can eliminate the useless gaps (i.e. gaps shared by all the"));
     }
