@@ -79,6 +79,15 @@ void affich_choice_File(int cursor)
     affich_all_case_choice_File(cursor);
 }
 
+void affich_choice_File_under()
+{
+    // Before the chooser's first visit (at start-up) the screen is blank.
+    if (grid_ALI.max_file > 0)
+        affich_choice_File(grid_ALI.ic);
+    else
+        _clearscreen(0);
+}
+
 // The name last opened: the chooser comes back with it highlighted, wherever
 // it stands now in the folder's list.
 static std::string name_opened;

@@ -147,7 +147,25 @@ int choice_file_NOM()
                 return 0;
             } else {
                 char name[NAME_SLOT + 8] = "";
-                if (saisir_nom_fichier("File name (.nom):", name, "nom", dir_DATA, "w", 3) != 0) {
+                // The overwrite question is asked here rather than inside the
+                // name entry, so that what its box covered (this list, the
+                // chooser's header lines and names) is drawn again at once
+                // when it is cancelled; then the name is asked again.
+                bool cancelled = false;
+                for (;;) {
+                    if (saisir_nom_fichier("File name (.nom):", name, "nom", dir_DATA, "", 3) != 0) {
+                        cancelled = true;
+                        break;
+                    }
+                    if (confirme_ecrase_file((std::string(dir_DATA) + name).c_str(), 3) == 0)
+                        break;
+                    affich_choice_File_under();
+                    affich_choice_file_NOM(count, names.data());
+                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    *std::strrchr(name, '.') = '\0'; // the field shows the name typed
+                }
+                if (cancelled) {
+                    affich_choice_File_under();
                     affich_choice_file_NOM(count, names.data());
                     _color_case_option(names.data(), NAME_SLOT, cursor, 1);
                     break;

@@ -1,6 +1,8 @@
 // redirection.cpp: the report channel, the stream that the site reports of
 // the search go to: the report file "tarnovek.out" of the current folder or
 // the standard output ("Printer"), switched by the F5 menu of the chooser.
+// Back to the file, a report that holds entries is emptied only after a
+// question.
 #include "tarnovek.h"
 
 using namespace narv;
@@ -19,6 +21,20 @@ void choice_redirection()
         std::fclose(sortie);
         sortie = stdout;
     } else {
-        sortie = ffopen("tarnovek.out", "w"); // a new, empty report
+        // A report that holds entries written before the switch to the
+        // printer is emptied only when the user says so; No keeps them and
+        // the new entries follow.
+        const char *mode = "w";
+        struct stat st;
+        if (::stat("tarnovek.out", &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            int answer = confirme_lines("The report file tarnovek.out holds entries. Empty it? No keeps them and "
+                                        "adds the new entries after them",
+                                        7);
+            if (answer < 0)
+                return;
+            if (answer == 1)
+                mode = "a";
+        }
+        sortie = ffopen("tarnovek.out", mode);
     }
 }

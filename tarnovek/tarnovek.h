@@ -136,6 +136,9 @@ void affich_all_case_choice_File(int cursor);
 void color_case_choice_File(int index, int highlighted);
 // The key bar of the current page.
 void affich_bandeau();
+// What lies under the species-group list: the whole chooser, or the blank
+// screen of the start-up.
+void affich_choice_File_under();
 
 // ---- frame.cpp: systematic frames and "korda.ref" ----
 

@@ -70,3 +70,41 @@ TEST(HelpFiles, FitTheViewer)
         EXPECT_EQ(s.dumps[pages - 1].row(22).substr(4), "ESCAPE:Cancel   F7:Previous");
     }
 }
+
+// The help files, the manual pages and the README describe the programs as
+// they are: nothing that they no longer do, and what a user meets.
+TEST(HelpFiles, TrueToThePrograms)
+{
+    const std::vector<std::string> documents = {"examples/narvexe/TARNOVEK.HLP", "examples/narvexe/KESTROVANE.HLP",
+                                                "tarnovek.1", "kestrovane.1", "README.md"};
+    // What the programs once did and no longer do.
+    const std::vector<std::string> gone = {
+        "TARNOVEK.TMP",                          // the rewrite's temporary file has a hidden, unique name
+        "cut to 19 characters",                  // batch names are taken whole
+        "There are no species at one position",  // a site without residues is shown, not fatal
+        "choosing it again empties the file",    // F5 asks first
+    };
+    for (const std::string &doc : documents) {
+        std::string text = testsupport::read_file(testsupport::source(doc));
+        ASSERT_FALSE(text.empty()) << doc;
+        for (const std::string &g : gone)
+            EXPECT_EQ(text.find(g), std::string::npos) << doc << " names " << g;
+    }
+    // Exit status 2 for an unknown option, in both manual pages and help files.
+    for (const char *doc : {"tarnovek.1", "kestrovane.1", "examples/narvexe/TARNOVEK.HLP",
+                            "examples/narvexe/KESTROVANE.HLP"}) {
+        std::string text = testsupport::read_file(testsupport::source(doc));
+        EXPECT_NE(text.find("unknown option"), std::string::npos) << doc;
+    }
+    // F1 on the search screen opens the help where the search screen is
+    // described: that heading begins a page of the chooser's panel (13 lines).
+    std::istringstream in(testsupport::read_file(testsupport::source("examples/narvexe/TARNOVEK.HLP")));
+    std::string line;
+    int index = 0, heading = -1;
+    while (std::getline(in, line)) {
+        if (heading < 0 && line.find(" THE SEARCH SCREEN") == 0)
+            heading = index;
+        index++;
+    }
+    EXPECT_EQ(heading % 13, 0) << "line " << heading + 1;
+}

@@ -52,6 +52,17 @@ examples=$prefix/share/doc/narv-suite/examples
 for f in seq/ef1a.ali trees/insects.tre trees/insects.nbs trees/bootcons.out trees/bootcons.nbs; do
     [ -f "$examples/$f" ] || fail "example $f not installed"
 done
+# The examples are exactly those that the repository tracks: outputs left in
+# the source tree by a try of the README's examples are not shipped.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if command -v git >/dev/null && git -C "$source_dir" rev-parse >/dev/null 2>&1; then
+    tracked=$(git -C "$source_dir" ls-files examples | sed 's|^examples/||' | sort)
+    shipped=$(cd "$examples" && find . -type f | sed 's|^\./||' | sort)
+    [ "$shipped" = "$tracked" ] || fail "installed examples:
+$shipped
+tracked:
+$tracked"
+fi
 [ -x "$prefix/bin/tarnovek" ] && [ -x "$prefix/bin/kestrovane" ] || fail "programs not executable"
 
 # A clean environment: the installed programs on the PATH, nothing of the build.

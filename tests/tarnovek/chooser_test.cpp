@@ -201,3 +201,45 @@ TEST(Chooser, FirstStartWithANewNarv)
     EXPECT_FALSE(s.shows("Problem"));
     EXPECT_FALSE(s.shows("There is no file for this program"));
 }
+
+// F4, Create-> and the name of an existing file: the overwrite question fits
+// the screen whatever the folder's length, and once it is cancelled what it
+// covered (the list, the chooser's header lines and names) is drawn again.
+TEST(Chooser, OverwriteQuestionOfCreateFitsAndIsCleanedUp)
+{
+    ChooserTree tree;
+    Session r = tree.run("F4 Down Enter \"t\" Enter Esc Esc Esc");
+    EXPECT_EQ(r.run.status, 3) << r.run.err;
+    // Dumps: chooser, list, list on Create->, the name entry, the name
+    // typed, the question, the name entry again, the list again, the chooser.
+    ASSERT_EQ(r.dumps.size(), 9u);
+    const std::string path = tree.dir / "narv/data/t.nom";
+    std::string question;
+    for (int row = 1; row <= 34; row++) {
+        std::string line = r.dumps[5].row(row);
+        size_t at = line.find_first_not_of(" .");
+        if (at != std::string::npos && (question.empty() ? line.find("The file") != std::string::npos : true))
+            question += (question.empty() ? "" : " ") + line.substr(at);
+        if (line.find("ENTER:Confirm") != std::string::npos)
+            break;
+    }
+    EXPECT_EQ(question.substr(0, question.find(" ENTER:Confirm")),
+              "The file " + path + " exists already and will be overwritten");
+    // After Escape: the name entry over the list (rows 1 to 5, columns 10 to
+    // 70), the chooser as it was all round it (the clock's row aside).
+    const Dump &after = r.dumps[6], &chooser = r.dumps[0];
+    for (int row = 1; row <= 32; row++) {
+        SCOPED_TRACE(row);
+        if (row <= 5) {
+            EXPECT_EQ(after.at(row, 1, 9), chooser.at(row, 1, 9));
+            EXPECT_EQ(after.at(row, 71, 10), chooser.at(row, 71, 10));
+        } else {
+            EXPECT_EQ(after.at(row, 1), chooser.at(row, 1));
+            EXPECT_EQ(after.fg_at(row, 1), chooser.fg_at(row, 1));
+        }
+    }
+    EXPECT_EQ(after.at(7, 3, 5), "a.ali");
+    EXPECT_NE(after.row(2).find("Choice the file containing the connection species-group:"), std::string::npos);
+    EXPECT_NE(after.row(4).find("File name (.nom): t"), std::string::npos);
+    EXPECT_EQ(testsupport::read_file(path), "");
+}

@@ -653,8 +653,15 @@ TEST(Redirection, MenuSwitchesTheReportChannel)
          "entry 1\n"},
         {"the printer, then confirmed again", 2, "Down Enter Enter", "channel printer\nchannel printer\n",
          "before\n", "entry 1\nentry 2\n"},
-        {"the printer, then the file again: a new empty report", 2, "Up Enter Down Enter",
+        // Back to a file that holds entries: a question, starting on No.
+        {"the printer, then the file again, emptied after Yes", 2, "Up Enter Down Enter Left Enter",
          "channel printer\nchannel file\n", "entry 2\n", "entry 1\n"},
+        {"the printer, then the file again, y empties it too", 2, "Up Enter Down Enter y",
+         "channel printer\nchannel file\n", "entry 2\n", "entry 1\n"},
+        {"the printer, then the file again, No keeps its entries", 2, "Up Enter Down Enter Enter",
+         "channel printer\nchannel file\n", "before\nentry 2\n", "entry 1\n"},
+        {"the printer, then Escape in the question: still the printer", 2, "Up Enter Down Enter Esc",
+         "channel printer\nchannel printer\n", "before\n", "entry 1\nentry 2\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -674,6 +681,9 @@ TEST(Redirection, MenuSwitchesTheReportChannel)
         EXPECT_EQ(d.at(8, 31, 18), "Printer           ");
         EXPECT_EQ(d.at(9, 31, 17), "File tarnovek.out");
         EXPECT_EQ(dialogs::yellow_row(d, 31), 9);
+        const bool asked = std::string(c.what).find("the file again") != std::string::npos ||
+                           std::string(c.what).find("the question") != std::string::npos;
+        EXPECT_EQ(s.shows("The report file tarnovek.out holds entries. Empty it? No keeps them"), asked);
     }
 }
 
