@@ -36,12 +36,21 @@ void progress_panel_off()
     _clearscreen(1);
 }
 
-void result_panel(const std::string &text)
+void result_panel(const std::string &text, const std::string &written)
 {
     window_hp(10, 2, 14, 79, egacolors[3]);
     _settextcolor(egacolors[10]);
     _settextposition(2, 3);
     _outtext(text.c_str());
+    if (!written.empty()) {
+        // Held to the panel's width, so that it never runs over the line
+        // below (the names of long files).
+        const size_t room = 74;
+        std::string shown = written.size() <= room ? written : written.substr(0, room - 3) + "...";
+        _settextcolor(egacolors[15]);
+        _settextposition(3, 3);
+        _outtext(shown.c_str());
+    }
     _settextcolor(egacolors[11]);
     _settextposition(4, 3);
     _outtext("Press any key to continue . . .");

@@ -1,7 +1,7 @@
 // chooser.cpp: the input file chooser, kestrovane's only screen in a window.
-// It lists the ".out" and ".tre" files of the current folder page by page,
-// converts the highlighted one on Enter and leads to the help pages (F1), the
-// launcher of the suite's programs (F2) and the exit (Escape).
+// It lists the ".out", ".tre", ".trees" and ".t" files of the current folder
+// page by page, converts the highlighted one on Enter and leads to the help
+// pages (F1), the launcher of the suite's programs (F2) and the exit (Escape).
 //
 // The grid of names, its pages, cursor moves, key bar and clock are the
 // library's (file_grid, lib-narv/chooser.cpp); this file gives them their
@@ -30,7 +30,7 @@ static const char *const description[2] = {
 void init_choice_File()
 {
     grid.dir = "";
-    grid.patterns = "*.out *.tre";
+    grid.patterns = "*.out *.tre *.trees *.t";
     grid.top = 5;
     grid.bandeau[0] = "F1:Help  F2:Other  ESCAPE:Exit";
     grid.bandeau[1] = "F1:Help  F2:Other               F8:Next  ESCAPE:Exit";
@@ -40,9 +40,9 @@ void init_choice_File()
     grid.memory_row = 7;
     grid.ic = 0;
     char here[4096];
-    grid.empty_hint = std::string("kestrovane lists the .tre and .out files of the current folder") +
+    grid.empty_hint = std::string("kestrovane lists the .tre, .trees, .t and .out files of the current folder") +
                       (::getcwd(here, sizeof here) ? std::string(", ") + here : std::string()) +
-                      ": start it in the folder of your PHYLIP, TREE-PUZZLE or PhyML outputs";
+                      ": start it in the folder of your tree program's outputs";
     init_grid(grid);
 }
 

@@ -4,7 +4,8 @@
 // list, followed by the rest of its line.
 //
 // The listing is read to its end before anything is written, so a listing
-// that stops short leaves no group file behind.
+// that stops short, before its species or its sets, leaves no group file
+// behind.
 #include "kestrovane.h"
 
 using namespace narv;
@@ -47,11 +48,9 @@ static int match_listed(const std::string &listed, std::string *padded)
 void analyse_file_out()
 {
     file_out = file_PHYLIP;
-    file_nb = stem_with_stop(file_PHYLIP);
-    if (read_file_nb() == -1)
-        return;
-    if (drap_interact)
-        progress_panel("WORK IN COURSE");
+    // The kind of the file first: a listing of another program (such as the
+    // tarnovek.out that every tarnovek run leaves) is said to be one before
+    // any species list is looked for.
     LineFile in(file_out);
     std::string_view line;
     bool found = false;
@@ -61,6 +60,11 @@ void analyse_file_out()
         avertir("This file, " + file_out + ", does not contain consensus tree");
         return;
     }
+    file_nb = stem_with_stop(file_PHYLIP);
+    if (read_file_nb() == -1)
+        return;
+    if (drap_interact)
+        progress_panel("WORK IN COURSE");
     found = false;
     while (!found && next_line(in, &line))
         found = line.find("Species in order:") != std::string_view::npos;
@@ -110,13 +114,19 @@ void analyse_file_out()
             out.append(line.substr(i));
         }
     }
+    if (out.empty()) {
+        // A listing cut before its sets (or one without any): a group file
+        // of no line would pass for a result.
+        avertir("This file, " + file_out + ", lists no set of species (is it cut short?): no group file is written");
+        return;
+    }
     if (short_row)
         avertir("This file, " + file_out + ", has sets of fewer than " + std::to_string(nb_spec) +
                 " species: the missing places are written as '.'");
     write_whole_file(stem_with_stop(file_out) + "grp", out);
     std::string done = "There is one list of grouping of species in the file " + file_out;
     if (drap_interact)
-        result_panel(done);
+        result_panel(done, "Written: " + stem_with_stop(file_out) + "grp");
     else
         std::fprintf(stderr, "%s\n", shown_text(done).c_str());
 }

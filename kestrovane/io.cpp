@@ -13,14 +13,25 @@
 
 using namespace narv;
 
+bool is_tree_name(const std::string &name)
+{
+    // ".t" ends the names of MrBayes's sampled trees (data.nex.run1.t).
+    return name.find(".tre") != std::string::npos ||
+           (name.size() >= 2 && name.compare(name.size() - 2, 2, ".t") == 0);
+}
+
 bool converts(const std::string &name)
 {
-    return name.find(".tre") != std::string::npos || name.find(".out") != std::string::npos;
+    return is_tree_name(name) || name.find(".out") != std::string::npos;
 }
 
 void convert_file_PHYLIP()
 {
-    if (file_PHYLIP.find(".tre") != std::string::npos)
+    if (!file_exists(file_PHYLIP.c_str())) {
+        avertir("The file " + file_PHYLIP + " does not exist");
+        return;
+    }
+    if (is_tree_name(file_PHYLIP))
         analyse_file_tre();
     if (file_PHYLIP.find(".out") != std::string::npos)
         analyse_file_out();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "narv.h"
@@ -30,15 +31,20 @@ extern int nb_avert;
 void progress_panel(const char *text);
 // Removes the progress panel (before a question drawn over part of it).
 void progress_panel_off();
-// The cyan result panel; waits for a key and clears it (window only).
-void result_panel(const std::string &text);
+// The cyan result panel, with the files written on the line below the text
+// when given; waits for a key and clears it (window only).
+void result_panel(const std::string &text, const std::string &written = "");
 
 // ---- io.cpp: derived file names, line reading, whole-file writing ----
 
-// Whether a name is converted: one containing ".tre" as a tree file, one
-// containing ".out" as a consensus listing (both for a name with both).
+// Whether a name is a tree file's: one containing ".tre" (.tre, .con.tre,
+// .trees) or ending in ".t".
+bool is_tree_name(const std::string &name);
+// Whether a name is converted: a tree file's, or one containing ".out" as a
+// consensus listing (both for a name with both).
 bool converts(const std::string &name);
-// Converts file_PHYLIP by what its name contains, the trees first.
+// Converts file_PHYLIP by what its name contains, the trees first; a name
+// of no file gives a warning.
 void convert_file_PHYLIP();
 
 // The input name cut just after the first full stop of its last path
@@ -88,7 +94,11 @@ int read_file_nb();
 void creer_ident_phylip();
 // Index of the first species whose short identifier is exactly id, or -1.
 int find_ident_phylip(std::string_view id);
-// Writes the full name of the token in buffer, and ":", to out (see nblist.cpp).
+// Index of the first species whose full name is exactly name, or -1.
+int find_full_name(std::string_view name);
+// Writes the full name of the token in buffer, and ":", to out (see nblist.cpp):
+// a short identifier, else a full name; else a warning naming the token and
+// the fallbacks of the 10-character prefixes.
 void write_ident(std::string &out);
 
 // ---- lengths.cpp: branch lengths ----
@@ -98,6 +108,24 @@ bool read_length(std::string_view text, float *value);
 // Appends value with "%.5f".
 void write_length(std::string &out, float value);
 
+// ---- nexus.cpp: NEXUS tree files (MrBayes, BEAST) ----
+
+// Whether the first text of the file is "#NEXUS" (in any case).
+bool is_nexus_file(const std::string &path);
+// A NEXUS file read statement by statement, with the translate table of its
+// TREES block.
+struct NexusFile {
+    LineFile in;
+    std::string_view line; // the line being read, from position at
+    size_t at = 0;
+    bool in_trees = false;
+    std::unordered_map<std::string, std::string> translate;
+    explicit NexusFile(const std::string &path);
+};
+// The next tree of the TREES block into arbre as Newick ending with ";\n":
+// 1; 0 at the end of the file; -1 when the file ends inside a tree.
+int next_nexus_tree(NexusFile &file);
+
 // ---- tree.cpp: tree file conversion ----
 
 extern std::string file_tre;   // tree file being converted
@@ -106,12 +134,13 @@ extern std::string debut_file; // stem of the output names of several trees
 extern std::string arbre;      // text of the tree being converted
 extern int nb_diff_arbre;      // trees in file_tre
 extern unsigned char pres_dist; // 1 when the tree text carries lengths (a ':')
+extern unsigned char nexus_tre; // 1 when file_tre is a NEXUS file (set by first_read_tre)
 extern const char texte1[2][30]; // conversion modes of the menu
 
 // Converts the tree file named in file_PHYLIP.
 void analyse_file_tre();
 // Sets nb_diff_arbre to the number of lines of file_tre that end a tree (");",
-// "):0.0;" ...) or hold "];".
+// "):0.0;" ...) or hold "];"; for a NEXUS file, to its tree statements.
 void first_read_tre();
 // Writes every tree of file_tre into its own file.
 void analyse_file_all();
@@ -133,7 +162,8 @@ void analyse_file_out();
 extern const char exe[6][9]; // the programs offered by the launcher (F2)
 
 // Runs the chooser screen; ends the program from within (status 0 after a
-// confirmed exit, 1 when the folder holds no ".out" or ".tre" file).
+// confirmed exit, 1 when the folder holds no ".out", ".tre", ".trees" or ".t"
+// file).
 [[noreturn]] void choice_file_PHYLIP();
 // Geometry for the window's size, count of the files, page 0 read.
 void init_choice_File();

@@ -3,7 +3,9 @@
 //
 // Both conversions give exactly what strtof and printf give: reading uses the
 // correctly rounded std::from_chars and falls back on strtof for anything it
-// does not take whole (hexadecimal, overflow, trailing text); writing rounds
+// does not take whole (hexadecimal, overflow, trailing text), and a text
+// whose value is beyond the float range or not a number (1e39, -1e39, nan,
+// inf) holds no length; writing rounds
 // the exact binary value to five decimals in integer arithmetic, ties to
 // even, and leaves huge and non-finite values to snprintf.
 #include "kestrovane.h"
@@ -79,6 +81,8 @@ bool read_length(std::string_view text, float *value)
         float v;
         std::from_chars_result r = std::from_chars(first, last, v);
         if (r.ec == std::errc() && r.ptr == last) {
+            if (!std::isfinite(v))
+                return false;
             *value = v;
             return true;
         }
@@ -86,7 +90,7 @@ bool read_length(std::string_view text, float *value)
     std::string copy(text);
     char *end;
     float v = std::strtof(copy.c_str(), &end);
-    if (end == copy.c_str())
+    if (end == copy.c_str() || !std::isfinite(v))
         return false;
     *value = v;
     return true;

@@ -1,6 +1,7 @@
 // nblist.cpp: the species list beside the input file, the 10-character
 // identifiers that the outside programs know the species by, and the way
-// back from an identifier of a tree to the full name.
+// back from a leaf of a tree to the full name: the leaf may carry the short
+// identifier or, as the programs of today write it, the full name itself.
 //
 // The numbering of coinciding identifiers is made in one pass with a count
 // per 10-character prefix, and every lookup goes through a hash table built
@@ -60,6 +61,8 @@ static void build_ident_slots()
 // entries with that beginning, in list order.
 static std::unordered_map<std::string_view, int> by_prefix10;
 static std::unordered_map<std::string_view, std::vector<int>> by_prefix9, by_prefix8;
+// Full name -> first entry of that name.
+static std::unordered_map<std::string_view, int> by_full_name;
 
 static bool is_blank(char c)
 {
@@ -202,8 +205,11 @@ void creer_ident_phylip()
     by_prefix10.clear();
     by_prefix9.clear();
     by_prefix8.clear();
+    by_full_name.clear();
+    by_full_name.reserve(size_t(nb_spec));
     for (int a = 0; a < nb_spec; a++) {
         std::string_view name = ident[a];
+        by_full_name.emplace(name, a);
         if (name.size() >= 10)
             by_prefix10.emplace(name.substr(0, 10), a);
         if (name.size() >= 9)
@@ -227,6 +233,12 @@ int find_ident_phylip(std::string_view id)
     }
 }
 
+int find_full_name(std::string_view name)
+{
+    auto it = by_full_name.find(name);
+    return it == by_full_name.end() ? -1 : it->second;
+}
+
 // The name of rank n + 1 among the full names beginning with the first
 // `width` characters of id, or -1.
 static int ranked(const std::unordered_map<std::string_view, std::vector<int>> &table, const std::string &id,
@@ -246,12 +258,16 @@ static void put_name(std::string &out, int a)
 
 void write_ident(std::string &out)
 {
+    // A short identifier first, so that the files of the programs that cut
+    // the names read as they always did; then the full name.
     int a = find_ident_phylip(buffer);
+    if (a < 0)
+        a = find_full_name(buffer);
     if (a >= 0) {
         put_name(out, a);
         return;
     }
-    avertir("Problem with the authentification of ident_phylip");
+    avertir("Problem with the authentification of ident_phylip (" + buffer + ")");
     std::string id = buffer;
     if (id.size() < 10)
         id.append(10 - id.size(), '_');

@@ -1,6 +1,9 @@
 // tree.cpp: conversion of the tree files of the outside phylogeny programs
 // (Newick, one or more trees) into the suite's tree files, one per tree.
 //
+// A NEXUS file (MrBayes, BEAST) is read by nexus.cpp, which hands each of
+// its trees on as plain Newick; the rest is the same for both notations.
+//
 // Every leaf gets its full species name (nblist.cpp) and every branch one
 // length notation: the input's lengths with "%.5f" when the tree has any,
 // "1.0" otherwise. A label after a closing bracket (a support value of PhyML
@@ -11,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace narv;
 
@@ -20,6 +24,7 @@ std::string debut_file;
 std::string arbre;
 int nb_diff_arbre;
 unsigned char pres_dist;
+unsigned char nexus_tre;
 const char texte1[2][30] = {"Reformatting all the trees", "Reformatting a single tree"};
 
 // Characters that end a leaf name or a label, and those that end a length.
@@ -62,6 +67,15 @@ static bool holds_tree_end(std::string_view text, size_t from)
 
 void first_read_tre()
 {
+    nexus_tre = is_nexus_file(file_tre);
+    if (nexus_tre) {
+        // A tree that the end of the file cuts counts: its reading says so.
+        NexusFile in(file_tre);
+        nb_diff_arbre = 0;
+        while (next_nexus_tree(in) != 0)
+            nb_diff_arbre++;
+        return;
+    }
     LineFile in(file_tre);
     std::string_view line;
     nb_diff_arbre = 0;
@@ -70,51 +84,100 @@ void first_read_tre()
             nb_diff_arbre++;
 }
 
+// Brackets of a tree opened, less those closed, in text.
+static int depth_change(std::string_view text)
+{
+    int d = 0;
+    for (char c : text)
+        d += c == '(' ? 1 : c == ')' ? -1 : 0;
+    return d;
+}
+
 // Reads the text of the next tree into arbre: lines are joined without their
-// breaks until the text holds the end of a tree, then a line break ends it. A bracket
+// breaks until the text holds the end of a tree, then a line break ends it.
+// A bracket inside the tree, its closing one on the same line (a support or
+// an annotation, as RAxML writes them after lengths: ":0.031[100]"), is
+// dropped. Otherwise the first bracket of a line is treated so: a bracket
 // comment that opens a line is dropped from the text (and, when comments is
-// given, kept there as "#text\n"); a later bracket ends the line with ";".
-// In the all-trees reading (comments given) a bracket without its closing
-// one on the line ends the program. Returns false at the end of the file
-// before the tree is complete.
+// given, kept there as "#text\n"); a later bracket (a weight after the tree)
+// ends the line with ";". In the all-trees reading (comments given) a
+// bracket without its closing one on the line ends the program. Returns false
+// at the end of the file before the tree is complete.
 static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
+    int depth = 0; // of the text in arbre
     std::string_view line;
     while (next_line(in, &line)) {
-        size_t open = line.find('[');
-        std::string_view text = line;
-        bool cut = false;
-        if (open != std::string_view::npos) {
-            size_t close = line.find(']', open + 1);
+        size_t from = arbre.size();
+        std::string_view rest = sans_break(line);
+        bool line_start = true, treated = false;
+        for (;;) {
+            size_t open = treated ? std::string_view::npos : rest.find('[');
+            if (open == std::string_view::npos) {
+                arbre.append(rest);
+                depth += depth_change(rest);
+                break;
+            }
+            size_t close = rest.find(']', open + 1);
+            std::string_view before = rest.substr(0, open);
+            int inside = depth + depth_change(before);
+            if (inside > 0 && close != std::string_view::npos) {
+                arbre.append(before);
+                depth = inside;
+                rest.remove_prefix(close + 1);
+                line_start = false;
+                continue;
+            }
+            treated = true;
             if (close == std::string_view::npos && comments) {
                 std::string_view bare = sans_break(line);
                 std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
                              bare.size() < line.size() ? "\n" : "");
                 end_program(1);
             }
-            if (open == 0 && close != std::string_view::npos) {
+            if (line_start && open == 0 && close != std::string_view::npos) {
                 if (comments) {
                     *comments += '#';
-                    comments->append(line.substr(1, close - 1));
+                    comments->append(rest.substr(1, close - 1));
                     *comments += '\n';
                 }
-                text = line.substr(close + 1);
-            } else {
-                text = line.substr(0, open);
-                cut = true;
+                rest.remove_prefix(close + 1);
+                continue; // the rest of the line as it stands
             }
-        }
-        size_t from = arbre.size();
-        arbre.append(sans_break(text));
-        if (cut)
+            arbre.append(before);
+            depth = inside;
             arbre += ';';
+            break;
+        }
         if (holds_tree_end(arbre, from)) {
             arbre += '\n';
             return true;
         }
     }
     return false;
+}
+
+// The trees of file_tre in their order, from either notation.
+struct TreeInput {
+    std::optional<LineFile> lines;
+    std::optional<NexusFile> nexus;
+    TreeInput()
+    {
+        if (nexus_tre)
+            nexus.emplace(file_tre);
+        else
+            lines.emplace(file_tre);
+    }
+};
+
+// The next tree into arbre (comments as read_tree_text says); false when the
+// file ends before it is complete.
+static bool next_tree(TreeInput &in, std::string *comments)
+{
+    if (in.nexus)
+        return next_nexus_tree(*in.nexus) == 1;
+    return read_tree_text(*in.lines, comments);
 }
 
 // The length text from position i up to the next ',', ')' or ';', written
@@ -232,12 +295,12 @@ void analyse_file_all()
 {
     if (drap_interact)
         progress_panel("WORK IN PROGRESS");
-    LineFile in(file_tre);
+    TreeInput in;
     std::string out;
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);
-        if (!read_tree_text(in, &out)) {
+        if (!next_tree(in, &out)) {
             warn_unfinished(i + 1);
             return;
         }
@@ -245,7 +308,10 @@ void analyse_file_all()
         write_whole_file(nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
     }
     if (drap_interact)
-        result_panel("There are " + std::to_string(nb_diff_arbre) + " different trees in the file " + file_tre);
+        result_panel("There are " + std::to_string(nb_diff_arbre) + " different trees in the file " + file_tre,
+                     nb_diff_arbre == 1 ? "Written: " + file_arb
+                                        : "Written: " + numbered(0) + ".arb to " + numbered(nb_diff_arbre - 1) +
+                                              ".arb");
 }
 
 void analyse_file_single(int n)
@@ -262,9 +328,9 @@ void analyse_file_single(int n)
                 std::to_string(nb_diff_arbre));
         return;
     }
-    LineFile in(file_tre);
+    TreeInput in;
     for (int t = 1; t <= n; t++)
-        if (!read_tree_text(in, nullptr)) {
+        if (!next_tree(in, nullptr)) {
             warn_unfinished(t);
             return;
         }

@@ -15,18 +15,21 @@ using namespace narv;
 // the rest.
 static const char usage[] =
     "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE\n"
-    "       kestrovane        open the window: the .tre and .out files of this folder\n"
+    "       kestrovane        open the window on the .tre, .trees, .t and .out files\n"
     "       kestrovane -h | --help | --version\n"
     "\n"
     "kestrovane converts the outputs of PHYLIP, TREE-PUZZLE and PhyML for the suite,\n"
     "replacing their 10-character identifiers by the full species names of the\n"
-    "species list beside the input (data.nbs or data.nbm for data.tre).\n"
+    "species list beside the input (data.nbs or data.nbm for data.tre). Trees of\n"
+    "IQ-TREE, FastTree, RAxML, MrBayes or BEAST, which keep the full names, keep\n"
+    "them. Branch supports are dropped.\n"
     "\n"
-    "The name decides the conversion: a name containing .tre is a tree file, whose\n"
-    "trees become data.arb (one tree) or data_0.arb, data_1.arb, ... (several);\n"
-    "a name containing .out is a listing of PHYLIP's consensus program, which\n"
-    "becomes the group file data.grp. Other names convert nothing. Arguments after\n"
-    "the first are ignored.\n"
+    "The name decides the conversion: a name containing .tre or ending in .t is a\n"
+    "tree file (Newick, or NEXUS when it begins with #NEXUS), whose trees become\n"
+    "data.arb (one tree) or data_0.arb, data_1.arb, ... (several); a name\n"
+    "containing .out is a listing of PHYLIP's consensus program, which becomes\n"
+    "the group file data.grp. Other names convert nothing. Arguments after the\n"
+    "first are ignored.\n"
     "\n"
     "Messages go to standard error. Exit status: 0 when everything converted\n"
     "cleanly, 1 after a warning (no species list, no tree, an identifier not\n"
@@ -45,8 +48,8 @@ void command_line(int argc, char **argv)
     const char *name = argv[1];
     if (!converts(name)) {
         std::fprintf(stderr,
-                     "kestrovane: %s: nothing to convert: a name containing .tre is converted as a tree "
-                     "file, one containing .out as a consensus listing\n",
+                     "kestrovane: %s: nothing to convert: a name containing .tre or ending in .t is "
+                     "converted as a tree file, one containing .out as a consensus listing\n",
                      shown_text(name).c_str());
         std::exit(1);
     }

@@ -1,6 +1,7 @@
 // kestrovane run in batch mode in scratch folders: the real outputs of
-// PHYLIP, PhyML and TREE-PUZZLE against conversions made independently with
-// Bio.Phylo (fixtures/expected), and the faults of the inputs.
+// PHYLIP, PhyML and TREE-PUZZLE, and of today's IQ-TREE 2, FastTree, RAxML,
+// PhyML and MrBayes, against conversions made independently with Bio.Phylo
+// (fixtures/expected, fixtures/today/expected), and the faults of the inputs.
 #include "need_tool.h"
 #include "proc.h"
 
@@ -58,6 +59,34 @@ TEST(BatchTrees, RealOutputsOfTheOutsidePrograms)
         ASSERT_EQ(int(made.size()), c.trees);
         for (const std::string &name : made)
             EXPECT_EQ(read_file(dir / name), fixture("expected/" + name)) << name;
+    }
+}
+
+// The programs of today keep the full names, here of the 18S example, where
+// Drosophila_melanogaster and Drosophila_simulans share their first 10
+// characters; MrBayes writes NEXUS (a consensus tree, and the sampled trees).
+TEST(BatchTrees, RealOutputsOfTodaysPrograms)
+{
+    struct Case {
+        const char *file;
+        int trees;
+    } cases[] = {
+        {"iqtree.tre", 1}, {"fasttree.tre", 1},       {"raxml.tre", 1},     {"raxml_labels.tre", 1},
+        {"phyml.tre", 1},  {"mrbayes.con.tre", 1}, {"mrbayes_run.t", 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        std::string file = c.file, stem = file.substr(0, file.find('.'));
+        write_file(dir / file, fixture("today/" + file));
+        write_file(dir / (stem + ".nbs"), fixture("today/rrn18s.nbs"));
+        RunResult r = kestrovane(dir, {file});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> made = files_ending(dir.path, ".arb");
+        ASSERT_EQ(int(made.size()), c.trees);
+        for (const std::string &name : made)
+            EXPECT_EQ(read_file(dir / name), fixture("today/expected/" + name)) << name;
     }
 }
 
@@ -157,17 +186,36 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {"x.tre"}, 0, "",
          {{"x_0.arb", "#list comment\n(Homo_sapiens:0.10000,Pan_troglodytes:0.20000);\n"},
           {"x_1.arb", "#list comment\n(Pan_troglodytes:1.0,Gorilla_gorilla:1.0);\n"}}},
-        {"an identifier missing from the list",
-         {{"x.tre", "(Homo_sapie,Xenopus_la);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 1,
-         "~^Problem with the authentification of ident_phylip\n", {}},
+        {"an identifier missing from the list is named",
+         {{"x.tre", "(Homo_sapie,Strangerxy);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 1,
+         "Problem with the authentification of ident_phylip (Strangerxy)\n",
+         {{"x.arb", "#list comment\n(Homo_sapiens:1.0,Strangerxy:1.0);\n"}}},
+        {"brackets inside a tree are dropped, a weight after it ends it",
+         {{"x.tre", "(Homo_sapie:0.1[&a=1],(Pan_troglo:0.2[90],Gorilla_go:0.3)[95]:0.05)[0.5];\n"}, {"x.nbs", LIST}},
+         {"x.tre"}, 0, "",
+         {{"x.arb", "#list comment\n(Homo_sapiens:0.10000,(Pan_troglodytes:0.20000,Gorilla_gorilla:0.30000):0.05000);\n"}}},
+        {"full names and short identifiers in one tree",
+         {{"x.tre", "((Homo_sapiens:0.1,Pan_troglo:0.2):0.05,Gorilla_gorilla:0.3);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 0,
+         "", {{"x.arb", "#list comment\n((Homo_sapiens:0.10000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n"}}},
+        {"lengths beyond the float range or not a number",
+         {{"x.tre", "((Homo_sapiens:1e39,Pan_troglodytes:-1e39):nan,Gorilla_gorilla:0.3);\n"}, {"x.nbs", LIST}},
+         {"x.tre"}, 1,
+         "The branch length \"1e39\" is not a number: 0.00000 is written\n"
+         "The branch length \"-1e39\" is not a number: 0.00000 is written\n"
+         "The branch length \"nan\" is not a number: 0.00000 is written\n",
+         {{"x.arb", "#list comment\n((Homo_sapiens:0.00000,Pan_troglodytes:0.00000):0.00000,Gorilla_gorilla:0.30000);\n"}}},
         {"a counted tree that never closes", {{"x.tre", "[ ); ]\n(Homo_sapie,Pan_troglo\n"}, {"x.nbs", LIST}},
          {"x.tre"}, 1, "The file x.tre ends before the end of tree #1\n", {{"x.arb", "-"}}},
-        {"an input that does not exist", {{"y.nbs", LIST}}, {"y.tre"}, 1, "~FATAL ERROR :\n\nProblem in opening file y.tre \\(No such file or directory\\)\n",
-         {}},
+        {"an input that does not exist", {{"y.nbs", LIST}}, {"y.tre"}, 1, "The file y.tre does not exist\n",
+         {{"y.arb", "-"}}},
+        {"an input that does not exist, without a list", {}, {"nothere.tre"}, 1,
+         "The file nothere.tre does not exist\n", {}},
+        {"a listing that does not exist", {}, {"nothere.out"}, 1, "The file nothere.out does not exist\n",
+         {{"nothere.grp", "-"}}},
         {"a name with neither extension converts nothing and says so",
          {{"notes.txt", "(A,B);\n"}, {"notes.nbs", LIST}}, {"notes.txt"}, 1,
-         "kestrovane: notes.txt: nothing to convert: a name containing .tre is converted as a tree file, one "
-         "containing .out as a consensus listing\n",
+         "kestrovane: notes.txt: nothing to convert: a name containing .tre or ending in .t is converted as a "
+         "tree file, one containing .out as a consensus listing\n",
          {{"notes.arb", "-"}, {"notes.grp", "-"}}},
         {"a name of control characters is shown in caret notation", {}, {"a\rb\x1b"}, 1,
          "~^kestrovane: a\\^Mb\\^\\[: nothing to convert", {}},
@@ -183,6 +231,39 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {{"a_rather_long_name_of_trees.tre", "(Homo_sapie,Pan_troglo);\n"}, {"a_rather_long_name_of_trees.nbs", LIST}},
          {"a_rather_long_name_of_trees.tre"}, 0, "",
          {{"a_rather_long_name_of_trees.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}}},
+    });
+}
+
+// NEXUS tree files: the trees of the TREES block, their tokens through the
+// translate table, annotations, comments and other blocks left out.
+TEST(BatchTrees, NexusFiles)
+{
+    const std::string beast = "#NEXUS\n\nBegin taxa;\n\tDimensions ntax=3;\n\tTaxlabels\n\t\t'Homo sapiens'\n"
+                              "\t\tPan_troglodytes\n\t\tGorilla_gorilla\n\t\t;\nEnd;\n\nBegin trees;\n\tTranslate\n"
+                              "\t\t1 'Homo sapiens',\n\t\t2 Pan_troglodytes,\n\t\t3 Gorilla_gorilla\n\t\t;\n"
+                              "tree STATE_0 [&lnP=-1234.5,posterior=-1200.1] = [&R] ((1[&rate=1.0]:0.1,2[&rate=0.5]:0.2)"
+                              "[&rate=0.9]:0.05,3[&rate=1.1]:0.3);\n"
+                              "tree STATE_1000 [&lnP=-1230.0] = [&R] ((3:3e-1,2:2E-1):0.05,1:0.1);\nEnd;\n";
+    const std::string plain = "#nexus\n[a comment [nested; with a semicolon] still a comment]\n"
+                              "begin data;\n  dimensions ntax=3 nchar=2;\n  format datatype=dna;\n  matrix\n"
+                              "  Homo_sapiens AC\n  Pan_troglodytes AG\n  Gorilla_gorilla AT\n  ;\nend;\n"
+                              "begin trees;\n  utree * 'tree = one' = [&U] (Homo_sapie,(Pan_troglodytes,\n"
+                              "  Gorilla_gorilla)0.95);\nend;\nbegin mrbayes;\n  tree no = (A,B);\nend;\n";
+    const std::string cut = "#NEXUS\nbegin trees;\n  tree a = (Homo_sapiens,Pan_troglodytes);\n"
+                            "  tree b = (Homo_sapiens,(Pan";
+    run_cases({
+        {"BEAST: translate table, quoted names, annotations", {{"x.trees", beast}, {"x.nbs", LIST}}, {"x.trees"}, 0,
+         "",
+         {{"x_0.arb", "#list comment\n((Homo_sapiens:0.10000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n"},
+          {"x_1.arb", "#list comment\n((Gorilla_gorilla:0.30000,Pan_troglodytes:0.20000):0.05000,Homo_sapiens:0.10000);\n"}}},
+        {"no translate table, other blocks skipped, a tree over two lines", {{"x.run1.t", plain}, {"x.nbs", LIST}},
+         {"x.run1.t"}, 0, "",
+         {{"x.arb", "#list comment\n(Homo_sapiens:1.0,(Pan_troglodytes:1.0,Gorilla_gorilla:1.0):1.0);\n"}}},
+        {"a file that ends inside a tree", {{"x.t", cut}, {"x.nbs", LIST}}, {"x.t"}, 1,
+         "The file x.t ends before the end of tree #2\n",
+         {{"x_0.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}, {"x_1.arb", "-"}}},
+        {"no TREES block", {{"x.tre", "#NEXUS\nbegin data;\n  dimensions ntax=1;\nend;\n"}, {"x.nbs", LIST}},
+         {"x.tre"}, 1, "There is no trees in file x.tre\n", {{"x.arb", "-"}}},
     });
 }
 
@@ -312,6 +393,12 @@ TEST(BatchConsensus, ListingsAndTheirFaults)
          {{"x.grp", "*..\n*.* 5\n"}}},
         {"no version line", {{"x.out", "Species in order:\n"}, {"x.nbs", list}}, {"x.out"}, 1,
          "This file, x.out, does not contain consensus tree\n", {{"x.grp", "-"}}},
+        {"the report of tarnovek: said before any species list is looked for",
+         {{"tarnovek.out", "Alignment small.ali\nSite 12: 3 species with a gap\n"}}, {"tarnovek.out"}, 1,
+         "This file, tarnovek.out, does not contain consensus tree\n", {{"tarnovek.grp", "-"}}},
+        {"a listing cut before its sets", {{"x.out", fixture("consense.out").substr(0, 400)}, {"x.nbs", fixture("taxa.nbs")}},
+         {"x.out"}, 1, "This file, x.out, lists no set of species (is it cut short?): no group file is written\n",
+         {{"x.grp", "-"}}},
         {"no species header", {{"x.out", "Consensus tree program, version 3.697\n.*.\n"}, {"x.nbs", list}},
          {"x.out"}, 1, "This file, x.out, does not contain the list of its species (\"Species in order:\")\n",
          {{"x.grp", "-"}}},

@@ -222,7 +222,8 @@ TEST(Chooser, WhichFilesAreListed)
 {
     Folder f;
     for (const char *name : {"b.tre", "a.out", "Z.tre", "abc.TRE", ".hidden.tre", ".x.out", "x.tre.bak",
-                             "notes.txt", "results.out.tre", "a_long_name_of_a_tree_file.tre", "tre", "out"})
+                             "notes.txt", "results.out.tre", "a_long_name_of_a_tree_file.tre", "tre", "out",
+                             "beast.trees", "mb.run1.t", "mb.con.tre", "x.tx"})
         f.put(name, "");
     make_dirs(f.work("sub"));
     write_file(f.work("sub/inner.tre"), "");
@@ -230,7 +231,8 @@ TEST(Chooser, WhichFilesAreListed)
     ASSERT_FALSE(s.dumps.empty()) << s.run.err;
     // Byte order; a name longer than 19 characters is shown cut.
     EXPECT_EQ(grid_names(s.last()),
-              (std::vector<std::string>{"Z.tre", "a.out", "a_long_name_of_a_tr", "b.tre", "results.out.tre"}));
+              (std::vector<std::string>{"Z.tre", "a.out", "a_long_name_of_a_tr", "b.tre", "beast.trees", "mb.con.tre",
+                                        "mb.run1.t", "results.out.tre"}));
 }
 
 TEST(Chooser, LongNamesAndBothConversions)
@@ -287,8 +289,10 @@ TEST(Chooser, TreeFileWithSeveralTrees)
         std::string keys; // after Down Enter
         std::map<std::string, std::string> made; // file -> the batch file it equals
         std::string shown; // a text on row 11 (the result panel or a warning box), or ""
+        std::string written = ""; // the files written, on row 12 of the result panel
     } cases[] = {
-        {"all the trees", "Enter x", every_file, "There are 46 different trees in the file parsimony.tre"},
+        {"all the trees", "Enter x", every_file, "There are 46 different trees in the file parsimony.tre",
+         "Written: parsimony_0.arb to parsimony45.arb"},
         {"tree 12 under its proposed name", "Down Enter \"12\" Enter Enter x", {{"parsimony11.arb", "parsimony11.arb"}},
          "Your selected tree (#12) has been writen in the file parsimony11.arb"},
         {"tree 1 under a name of the user's", "Down Enter 1 Enter BS BS BS BS BS BS BS BS BS BS BS \"first\" Enter x",
@@ -333,6 +337,10 @@ TEST(Chooser, TreeFileWithSeveralTrees)
         for (const Dump &d : s.dumps)
             shown = shown || (!c.shown.empty() && d.text[10].find(c.shown) != std::string::npos);
         EXPECT_EQ(shown, !c.shown.empty());
+        EXPECT_EQ(s.shows("Written: "), !c.written.empty());
+        if (!c.written.empty()) {
+            EXPECT_TRUE(s.shows(c.written));
+        }
         EXPECT_FALSE(s.shows("has been writen") && c.made.empty()) << "a result panel for no file";
         // Back on the chooser, the same name highlighted.
         EXPECT_EQ(highlighted(s.last()), "parsimony.tre");
@@ -385,8 +393,52 @@ TEST(Chooser, ConsensusListing)
     EXPECT_EQ(read_file(f.work("bootcons.grp")), expected.at("bootcons.grp"));
     EXPECT_EQ(s.dumps[1].at(11, 4, 65), "There is one list of grouping of species in the file bootcons.out");
     EXPECT_EQ(s.dumps[1].fg_at(11, 4, 1), "a");
+    EXPECT_EQ(s.dumps[1].at(12, 4, 22), "Written: bootcons.grp ");
     EXPECT_EQ(s.dumps[1].at(13, 4, 31), "Press any key to continue . . .");
     EXPECT_EQ(highlighted(s.last()), "bootcons.out");
+}
+
+TEST(Chooser, TodaysTreeFilesAndOtherListings)
+{
+    // MrBayes's sampled trees (NEXUS, full names) and an IQ-TREE tree, each
+    // converted as in batch; the report that tarnovek leaves in its folder
+    // said to be no consensus listing, without a word of a species list.
+    auto today = [](const std::string &name) { return read_file(source("tests/kestrovane/fixtures/today/" + name)); };
+    const std::string nbs = today("rrn18s.nbs");
+    struct Case {
+        const char *file, *list;
+        std::string content, keys;
+        std::vector<std::string> shown; // on row 11 and 12 of one dump
+        size_t made;
+    } cases[] = {
+        {"mb.run1.t", "mb.nbs", today("mrbayes_run.t"), "Enter Enter x",
+         {"There are 11 different trees in the file mb.run1.t", "Written: mb_0.arb to mb10.arb"}, 11},
+        {"iq.treefile.tre", "iq.nbs", today("iqtree.tre"), "Enter x",
+         {"There are 1 different trees in the file iq.treefile.tre", "Written: iq.arb"}, 1},
+        {"tarnovek.out", "other.nbs", "Alignment small.ali\n", "Enter x",
+         {"This file, tarnovek.out, does not contain consensus tree", ""}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::map<std::string, std::string> expected = batch(c.file, c.content, c.list, nbs);
+        Folder f;
+        f.put(c.file, c.content);
+        f.put(c.list, nbs);
+        Session s = f.run(c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        bool shown = false;
+        for (const Dump &d : s.dumps)
+            shown = shown || (d.row(11).find(c.shown[0]) != std::string::npos &&
+                              (c.shown[1].empty() ? d.row(12).find("Written") == std::string::npos
+                                                  : d.row(12).find(c.shown[1]) != std::string::npos));
+        EXPECT_TRUE(shown) << c.shown[0];
+        EXPECT_FALSE(s.shows("nbs")) << "no question of a species list";
+        std::vector<std::string> made = files_ending(f.work(""), ".arb");
+        ASSERT_EQ(made.size(), c.made);
+        for (const std::string &name : made)
+            EXPECT_EQ(read_file(f.work(name)), expected.count(name) ? expected.at(name) : "(not in batch)") << name;
+        EXPECT_EQ(highlighted(s.last()), c.file);
+    }
 }
 
 TEST(Chooser, MissingSpeciesListOnTheSecondPage)

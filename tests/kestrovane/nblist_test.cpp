@@ -90,17 +90,18 @@ TEST(WriteIdent, TokensBackToNames)
     std::vector<std::string> names = same_ten(13);
     names.insert(names.end(), {"Homo_sapiens", "Pan", "Pan", "Gorilla_gorilla", "Xenopus_laevis_a"});
     set_list(names);
-    const char *warn = "Problem with the authentification of ident_phylip\n";
+    const bool warn = true;
     struct Case {
-        const char *token, *written, *err;
+        const char *token, *written;
+        bool warned;
     } cases[] = {
-        {"Drosophila", "Drosophila_sp0:", ""},
-        {"Drosophil0", "Drosophila_sp1:", ""},
-        {"Drosophil9", "Drosophila_sp10:", ""},
-        {"Drosophi10", "Drosophila_sp11:", ""},
-        {"Drosophi11", "Drosophila_sp12:", ""},
-        {"Homo_sapie", "Homo_sapiens:", ""},
-        {"Pan", "Pan:", ""}, // listed twice: the first wins
+        {"Drosophila", "Drosophila_sp0:", false},
+        {"Drosophil0", "Drosophila_sp1:", false},
+        {"Drosophil9", "Drosophila_sp10:", false},
+        {"Drosophi10", "Drosophila_sp11:", false},
+        {"Drosophi11", "Drosophila_sp12:", false},
+        {"Homo_sapie", "Homo_sapiens:", false},
+        {"Pan", "Pan:", false}, // listed twice: the first wins
         // not an identifier: found by the beginning of a full name, with a warning
         {"Gorilla_go0", "Gorilla_gorilla:", warn},
         // a number at the tenth place: rank among the names of the first 9 characters
@@ -118,7 +119,42 @@ TEST(WriteIdent, TokensBackToNames)
         write_ident(out);
         std::string err = GetCapturedStderr();
         EXPECT_EQ(out, c.written);
-        EXPECT_EQ(err, c.err);
+        // the warning names the token
+        EXPECT_EQ(err, c.warned ? "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n"
+                                : "");
+    }
+}
+
+// The programs of today keep the full names: a token equal to a full name
+// stands for that species, unless it is a short identifier, which keeps its
+// precedence.
+TEST(WriteIdent, FullNamesAfterShortIdentifiers)
+{
+    set_list({"Drosophila_melanogaster", "Drosophila_simulans", "Drosophil0", "Homo_sapiens", "Homo_sapiens"});
+    struct Case {
+        const char *token, *written;
+        bool warned;
+    } cases[] = {
+        // the 10 characters alone would give Drosophila_melanogaster
+        {"Drosophila_simulans", "Drosophila_simulans:", false},
+        {"Drosophila_melanogaster", "Drosophila_melanogaster:", false},
+        // the identifier of Drosophila_simulans, and the full name of the third
+        {"Drosophil0", "Drosophila_simulans:", false},
+        {"Homo_sapiens", "Homo_sapiens:", false}, // listed twice: the first
+        {"Homo_sapi0", "Homo_sapiens:", false},
+        // neither: the fallbacks, with a warning
+        {"Drosophila_sechellia", "Drosophila_melanogaster:", true},
+        {"drosophila_simulans", "drosophila_simulans:", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.token);
+        buffer = c.token;
+        std::string out;
+        CaptureStderr();
+        write_ident(out);
+        EXPECT_EQ(GetCapturedStderr(),
+                  c.warned ? "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n" : "");
+        EXPECT_EQ(out, c.written);
     }
 }
 
@@ -141,7 +177,7 @@ TEST(WriteIdent, NumberedStepsCountFullNamesInListOrder)
         std::string out;
         CaptureStderr();
         write_ident(out);
-        EXPECT_EQ(GetCapturedStderr(), "Problem with the authentification of ident_phylip\n");
+        EXPECT_EQ(GetCapturedStderr(), "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n");
         EXPECT_EQ(out, c.written);
     }
 }

@@ -45,8 +45,14 @@ TEST(WriteArbre, Notations)
          "(Homo_sapiens:0.00000,Pan_troglodytes:0.00000);\n",
          "The branch length \"\" is not a number: 0.00000 is written\n"
          "The branch length \"abc\" is not a number: 0.00000 is written\n"},
+        {"lengths beyond the float range or not a number", "(Homo_sapie:1e39,Pan_troglo:-1e39,Gorilla_go:nan);",
+         "(Homo_sapiens:0.00000,Pan_troglodytes:0.00000,Gorilla_gorilla:0.00000);\n",
+         "The branch length \"1e39\" is not a number: 0.00000 is written\n"
+         "The branch length \"-1e39\" is not a number: 0.00000 is written\n"
+         "The branch length \"nan\" is not a number: 0.00000 is written\n"},
         {"an unknown leaf", "(Homo_sapie,Xenopus);", "(Homo_sapiens:1.0,Xenopus___:1.0);\n",
-         "Problem with the authentification of ident_phylip\n"},
+         "Problem with the authentification of ident_phylip (Xenopus)\n"},
+        {"full names", "((Homo_sapiens:0.1,Pan_troglodytes:0.2):0.05,Gorilla_gorilla:0.3);", lengths, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +108,8 @@ TEST(Lengths, WrittenAsPrintfWrites)
     }
 }
 
+// Read as strtof reads them, but a value beyond the float range or not a
+// number is no length.
 TEST(Lengths, ReadAsStrtofReads)
 {
     struct Case {
@@ -110,7 +118,8 @@ TEST(Lengths, ReadAsStrtofReads)
     } cases[] = {
         {"0.05", true},  {" 0.5", true},   {"+0.5", true},      {"-0.01629", true}, {"5.", true},
         {".5", true},    {"-0", true},     {"1e-3", true},      {"1E+2", true},     {"0x1p-3", true},
-        {"1e50", true},  {"1e-50", true},  {"0.1abc", true},    {"nan", true},      {"inf", true},
+        {"1e50", false}, {"1e-50", true},  {"0.1abc", true},    {"nan", false},     {"inf", false},
+        {"1e39", false}, {"-1e39", false}, {"-nan", false},     {"INFINITY", false}, {"3.5e38", false}, {"-inf", false},
         {"", false},     {"abc", false},   {"-", false},        {"+-1", false},     {" ", false},
         {"123456.789", true}, {"0.09999999776482582", true}, {"3.4028235e38", true}, {"1.17549435e-38", true},
     };
