@@ -25,6 +25,7 @@ TEST(KeyNames, Parse)
         {"a Z ? # @ \"", {97, 90, 63, 35, 64, 34}},
         {"\"Hi there\" Enter", {72, 105, 32, 116, 104, 101, 114, 101, 13}},
         {"\"\" x", {120}},
+        {"Resize=100x40 Up", {4096, 100, 40, 328}},
         {"  \n\tUp\n\n", {328}},
         {"", {}},
     };
@@ -47,6 +48,9 @@ TEST(KeyNames, Parse)
         {"\"open", "unterminated quoted text: \"open"},
         {"\"ab\"c", "unknown key: \"ab\"c"},
         {"\xe9", "unknown key: \xe9"},
+        {"Resize=100", "bad terminal size: Resize=100"},
+        {"Resize=0x40", "bad terminal size: Resize=0x40"},
+        {"Resize=100x40x", "bad terminal size: Resize=100x40x"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.text);

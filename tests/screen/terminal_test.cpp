@@ -716,3 +716,50 @@ TEST(TerminalKeys, CommonTerminalsGiveTheWindowsCodes)
 }
 
 } // namespace
+
+namespace {
+
+// The name highlighted (yellow) in a chooser's dump.
+std::string highlighted(const Dump &d)
+{
+    std::string name;
+    for (const auto &row : d.cells)
+        for (const DumpCell &k : row)
+            if (k.fg == 14 && k.ch != ' ')
+                name += k.ch;
+    return name;
+}
+
+// A resize keeps the chooser's highlighted name, whatever page it moves to:
+// the memory screen acting as a terminal (Resize keys), kestrovane's chooser
+// on 100 names.
+TEST(TerminalSize, ResizeKeepsTheHighlightedName)
+{
+    TempDir dir;
+    std::map<std::string, std::string> env = make_narv_tree(dir.path);
+    make_dirs(dir / "work");
+    for (int i = 1; i <= 100; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "t%03d.tre", i);
+        write_file(dir / ("work/" + std::string(name)), "(a,b);\n");
+    }
+    env["GRX_DRIVER"] = "memory";
+    // 80 x 34: 84 names a page; F8 shows the second, Down Down is t087.tre.
+    // 160 x 50: one page of 308; 80 x 20: pages of 42, t087.tre on the third.
+    env["GRX_KEYS"] = "F8 Down Down Resize=160x50 Resize=80x20";
+    env["GRX_DUMP"] = dir / "dumps";
+    RunResult r = run(bin("kestrovane"), {bin("kestrovane")}, env, dir / "work");
+    ASSERT_EQ(r.status, 3) << r.err;
+    std::vector<std::string> files = files_ending(dir / "dumps", ".txt");
+    ASSERT_EQ(files.size(), 6u);
+    const int sizes[3][2] = {{80, 34}, {160, 50}, {80, 20}};
+    for (int k = 0; k < 3; ++k) {
+        Dump d = parse_dump(read_file(dir / ("dumps/" + files[3 + k])));
+        SCOPED_TRACE(files[3 + k]);
+        EXPECT_EQ(d.cols, sizes[k][0]);
+        EXPECT_EQ(d.rows, sizes[k][1]);
+        EXPECT_EQ(highlighted(d), "t087.tre");
+    }
+}
+
+} // namespace
