@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 GrFont GrFont_PC6x8, GrFont_PC8x8, GrFont_PC8x14, GrFont_PC8x16;
@@ -26,10 +29,31 @@ static std::string font_dir()
     return dir;
 }
 
+// A font file opened for gzip reading, only when it is a regular file: the
+// open does not wait (a FIFO without a writer would hold it for ever) and a
+// device is never read. Null otherwise.
+static gzFile gz_open_regular(const std::string &path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    gzFile f = gzdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 // The whole file, uncompressed if it is gzip (zlib reads plain files as they are).
 static bool read_gz(const std::string &path, std::string *data, size_t limit = 4 << 20)
 {
-    gzFile f = gzopen(path.c_str(), "rb");
+    gzFile f = gz_open_regular(path);
     if (!f)
         return false;
     char buf[8192];
@@ -151,7 +175,7 @@ static const std::vector<FontFile> &system_fonts()
         std::string name = e->d_name;
         if (name.find(".psf") == std::string::npos)
             continue;
-        gzFile f = gzopen((dir + name).c_str(), "rb");
+        gzFile f = gz_open_regular(dir + name);
         if (!f)
             continue;
         char head[32];

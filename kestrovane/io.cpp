@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace narv;
 
@@ -31,6 +32,15 @@ void convert_file_PHYLIP()
         avertir("The file " + file_PHYLIP + " does not exist");
         return;
     }
+    // A name that holds no readable regular file (a folder, a FIFO, a file
+    // that cannot be read) is said as it is, and nothing is converted.
+    std::string why;
+    int fd = open_regular(file_PHYLIP.c_str(), &why);
+    if (fd < 0) {
+        avertir(reading_problem(file_PHYLIP, why));
+        return;
+    }
+    ::close(fd);
     if (is_tree_name(file_PHYLIP))
         analyse_file_tre();
     if (file_PHYLIP.find(".out") != std::string::npos)
@@ -59,7 +69,7 @@ std::string bare_stem(const std::string &name)
 
 LineFile::LineFile(const std::string &path)
 {
-    f = ffopen(path.c_str(), "r");
+    f = ffopen_regular(path.c_str());
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
 }
 

@@ -44,7 +44,8 @@ bool is_tree_name(const std::string &name);
 // consensus listing (both for a name with both).
 bool converts(const std::string &name);
 // Converts file_PHYLIP by what its name contains, the trees first; a name
-// of no file gives a warning.
+// of no file, or of one that is not a regular file that can be read, gives a
+// warning.
 void convert_file_PHYLIP();
 
 // The input name cut just after the first full stop of its last path
@@ -58,7 +59,7 @@ struct LineFile {
     FILE *f = nullptr;
     char *data = nullptr;
     size_t cap = 0;
-    explicit LineFile(const std::string &path); // ffopen: fatal when it cannot be opened
+    explicit LineFile(const std::string &path); // ffopen_regular: fatal unless a regular file opens
     ~LineFile();
     LineFile(const LineFile &) = delete;
     LineFile &operator=(const LineFile &) = delete;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <unistd.h>
 #include <unordered_map>
 
 using namespace narv;
@@ -111,6 +112,13 @@ int read_file_nb()
             return -1;
         }
     }
+    std::string why;
+    int fd = open_regular(file_nb.c_str(), &why);
+    if (fd < 0) {
+        avertir(reading_problem(file_nb, why));
+        return -1;
+    }
+    ::close(fd);
     nb_comment = 0;
     comment.clear();
     LineFile file(file_nb);

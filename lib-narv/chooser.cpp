@@ -80,7 +80,7 @@ void relayout_grid(file_grid &g)
 
 void read_page_grid(file_grid &g)
 {
-    std::vector<std::string> all = list_name_file(g.dir.c_str(), g.patterns.c_str());
+    std::vector<std::string> all = list_regular_file(g.dir.c_str(), g.patterns.c_str());
     g.listed = static_cast<int>(all.size());
     if (all.empty())
         no_file_grid(g);

@@ -11,9 +11,11 @@
 #include "narv.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace narv {
@@ -266,8 +268,19 @@ void confirme_fin_prog(int row)
 
 int confirme_ecrase_file(const char *path, int row)
 {
-    if (!file_exists(path))
+    struct stat st;
+    if (::stat(path, &st) != 0)
         return 0;
+    // A folder is never replaced: the name must change. (The name without
+    // its folder, so that the reason stays inside the screen.)
+    if (S_ISDIR(st.st_mode)) {
+        const char *slash = std::strrchr(path, '/');
+        affich_avert((std::string("Problem in opening file ") + (slash ? slash + 1 : path) + " for writing (" +
+                      std::strerror(EISDIR) + ")")
+                         .c_str(),
+                     row);
+        return -1;
+    }
     // A long path wraps onto more lines rather than running off the screen.
     std::string message = std::string("The file ") + path + " exists already and will be overwritten";
     int bar = panel_lines(wrap_text(message, panel_text_width()), "", row, 12, 4);

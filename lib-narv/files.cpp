@@ -249,6 +249,73 @@ FILE *ffopen(const char *path, const char *mode)
     return f;
 }
 
+// What a name holds that is not a regular file, in the words of a message.
+static const char *kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a folder, not a regular file";
+    if (S_ISFIFO(mode))
+        return "is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+
+int open_regular(const char *path, std::string *why)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *why = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = kind_of(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    // A regular file never blocks; the flag is cleared all the same, so that
+    // the readers meet an ordinary descriptor.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE *fopen_regular(const char *path, std::string *why)
+{
+    int fd = open_regular(path, why);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = ::fdopen(fd, "r");
+    if (!f) {
+        *why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+std::string reading_problem(const std::string &path, const std::string &why)
+{
+    return "Problem in reading file " + path + " (" + why + ")";
+}
+
+FILE *ffopen_regular(const char *path)
+{
+    std::string why;
+    FILE *f = fopen_regular(path, &why);
+    if (!f)
+        erreur_fatale(reading_problem(path, why));
+    return f;
+}
+
 bool file_exists(const char *path)
 {
     struct stat st;
@@ -281,8 +348,12 @@ void rrename(const char *old_path, const char *new_path)
     if (::lstat(new_path, &st) == 0)
         erreur_fatale(std::string("Problem in changing name from ") + old_path + " to " + new_path + " (" +
                       new_path + " already exists)");
-    FILE *in = ffopen(old_path, "r");
-    FILE *out = ffopen(new_path, "w");
+    FILE *in = ffopen_regular(old_path);
+    // Made here and now, never an existing name (nor a link made meanwhile).
+    int fd_new = ::open(new_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE *out = fd_new >= 0 ? ::fdopen(fd_new, "w") : nullptr;
+    if (!out)
+        erreur_fatale(std::string("Problem in opening file ") + new_path + " (" + std::strerror(errno) + ")");
     int fd_in = fileno(in), fd_out = fileno(out);
 
     // Nothing has gone through the streams' buffers, so their descriptors can
@@ -449,6 +520,17 @@ std::vector<std::string> list_name_file(const char *dir, const char *patterns)
 {
     std::vector<std::string> found = list_matching(dir, patterns);
     std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> list_regular_file(const char *dir, const char *patterns)
+{
+    std::vector<std::string> found;
+    for (std::string &name : list_name_file(dir, patterns)) {
+        struct stat st;
+        if (::stat((std::string(dir) + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            found.push_back(std::move(name));
+    }
     return found;
 }
 

@@ -32,7 +32,12 @@ static void aide_from(const char *name, const char *heading, int top, int left, 
         affich_avert(("The help file " + path + " does not exist").c_str(), top);
         return;
     }
-    FILE *file = ffopen(path.c_str(), "r");
+    std::string why;
+    FILE *file = fopen_regular(path.c_str(), &why);
+    if (!file) {
+        affich_avert(reading_problem(std::string(name) + ".HLP", why).c_str(), top); // the reason stays in sight
+        return;
+    }
     char piece[PIECE];
     nb_aide = 0;
     int heading_line = -1;
@@ -81,7 +86,7 @@ int _affich_page_aide(const char *name, int page)
 {
     _clearscreen(1);
     _settextcolor(egacolors[5]);
-    FILE *file = ffopen(help_path(name).c_str(), "r");
+    FILE *file = ffopen_regular(help_path(name).c_str());
     char piece[PIECE];
     int first = page * nb_line_page;
     int lines = nb_aide - first < nb_line_page ? nb_aide - first : nb_line_page;

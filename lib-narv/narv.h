@@ -85,6 +85,18 @@ std::string shown_text(std::string_view text);
 [[noreturn]] void erreur_fatale(const std::string &message);
 // Opens a file; never returns without a stream ("Problem in opening file %s").
 FILE *ffopen(const char *path, const char *mode);
+// Opens a file for reading without waiting on it (a FIFO with no writer
+// would hold the open for ever) and only when it holds a regular file, or a
+// link to one: the descriptor, in blocking mode again. -1 otherwise, with
+// *why the system's reason ("No such file or directory") or what the name
+// holds ("is a FIFO, not a regular file"; a device, a folder, a socket).
+int open_regular(const char *path, std::string *why);
+// The same as a stream (nullptr with *why).
+FILE *fopen_regular(const char *path, std::string *why);
+// "Problem in reading file %s (%s)": the path and the reason of open_regular.
+std::string reading_problem(const std::string &path, const std::string &why);
+// fopen_regular, or ends the program with reading_problem.
+FILE *ffopen_regular(const char *path);
 // Deletes a file if it exists; fatal if an existing file cannot be deleted.
 void rremove(const char *path);
 // Gives the content of old_path the name new_path (copy, then delete); fatal
@@ -113,6 +125,9 @@ int compte_nb_file(const char *dir, const char *patterns);
 void read_name_file(const char *dir, const char *patterns, char **names, int *count);
 // The same names whole, sorted by byte order.
 std::vector<std::string> list_name_file(const char *dir, const char *patterns);
+// The same names less those that are not regular files or links to them
+// (folders, FIFOs, devices, dangling links): what a chooser lists.
+std::vector<std::string> list_regular_file(const char *dir, const char *patterns);
 
 // A buffer whose bytes are left as they are (not zero-filled): a large one
 // costs only the pages that are written, which matters to a run on a small
@@ -143,9 +158,18 @@ struct new_file {
     ~new_file(); // a text never committed is removed
 };
 // Creates the temporary file: permission bits (and, where allowed, owner) of
-// the existing file, else those of a new one. Fatal, with unchanged appended,
-// when path is a folder or a write-protected file, or no file can be made.
+// the existing file, else those of a new one. A link (or any other file that
+// is not a folder) of the name will be replaced, never written through.
+// Fatal, with unchanged appended, when path is a folder or a file that may
+// not be written ("(Permission denied: the file is write-protected)" when
+// its owner has taken away his own right to write it), or no file can be made.
 void new_file_open(new_file &f, const std::string &path, const std::string &unchanged);
+// The same, but -1 with the message instead of the end of the program; 0 when made.
+int new_file_try(new_file &f, const std::string &path, const std::string &unchanged, std::string *message);
+// Gives the new file its final name at once, without a flush (a file written
+// as the run goes, such as a report), and hands over its descriptor, open for
+// writing; -1 with the message (and the temporary file removed) on failure.
+int new_file_name_now(new_file &f, std::string *message);
 // Writes n bytes; a failure removes the temporary file and is fatal.
 void new_file_write(new_file &f, const char *p, size_t n);
 // Removes the temporary file and ends the program with the error err.
@@ -267,7 +291,8 @@ int confirme(const char *question, int row);
 void color_case_confirme(int which, int highlighted, int column);
 // Ends the program with status 0 on Yes; returns otherwise.
 void confirme_fin_prog(int row);
-// 0 when the file does not exist or the user confirms, -1 on cancel.
+// 0 when the file does not exist or the user confirms, -1 on cancel and
+// for a folder (a warning says so).
 int confirme_ecrase_file(const char *path, int row);
 
 // ---- field.cpp: input fields; each returns the key that ended it ----
@@ -311,10 +336,11 @@ void choice_autre_exe(int row, const char *names, int count);
 
 // ---- chooser.cpp: the grid of file names of both programs' choosers ----
 
-// One chooser's grid: the files of a folder that match some patterns, page
-// by page, in columns of 21 characters from screen row top to _nb_line - 2 and
-// from column 3 to _nb_col - 2; names run down the columns. The program sets
-// the first five fields; init_grid computes the rest.
+// One chooser's grid: the regular files (and links to them) of a folder that
+// match some patterns, page by page, in columns of 21 characters from screen
+// row top to _nb_line - 2 and from column 3 to _nb_col - 2; names run down
+// the columns. The program sets the first five fields; init_grid computes
+// the rest.
 struct file_grid {
     std::string dir;             // directory prefix, "" for the current folder
     std::string patterns;        // space-separated patterns

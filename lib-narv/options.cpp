@@ -61,17 +61,14 @@ void choice_size_font()
 void save_config_qor()
 {
     std::string path = std::string(dir_DATA) + "qor.sys";
-    FILE *file = ffopen(path.c_str(), "w");
-    std::fprintf(file, "%d\n%d\n%d\n%d\n%d\n", _type_font, _gr_size_x, _gr_size_y, _nb_line, _nb_col);
-    // A full disk must not pass for saved settings.
-    bool failed = std::ferror(file) != 0;
-    int err = errno;
-    if (std::fclose(file) != 0 && !failed) {
-        failed = true;
-        err = errno;
-    }
-    if (failed)
-        erreur_fatale("Problem in writing file " + path + " (" + std::strerror(err) + ")");
+    char text[80];
+    int n = std::snprintf(text, sizeof text, "%d\n%d\n%d\n%d\n%d\n", _type_font, _gr_size_x, _gr_size_y,
+                          _nb_line, _nb_col);
+    // Replaced whole: never written through a link, never left half-written.
+    new_file file;
+    new_file_open(file, path, "; " + path + " is left unchanged");
+    new_file_write(file, text, size_t(n));
+    new_file_commit(file);
 }
 
 void choice_option_window(const char *title)

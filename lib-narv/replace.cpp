@@ -246,7 +246,27 @@ static mode_t new_file_mode()
     erreur_fatale(message + f.unchanged);
 }
 
-void new_file_open(new_file &f, const std::string &path, const std::string &unchanged)
+// What stands in the way of writing the regular file st of path, or "": a
+// write-protected file is one whose owner has taken away his own right to
+// write it, and means to keep it as it is; any other refusal is the system's.
+static std::string write_refusal(const std::string &path, const struct stat &st)
+{
+    if ((st.st_mode & S_IWUSR) == 0)
+        return std::string(std::strerror(EACCES)) + ": the file is write-protected";
+    if (::access(path.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return "";
+}
+
+// The refusal of path for the reason why, in *message; -1.
+static int refused(std::string *message, const std::string &path, const std::string &unchanged,
+                   const std::string &why)
+{
+    *message = "Problem in opening file " + path + " for writing (" + why + ")" + unchanged;
+    return -1;
+}
+
+int new_file_try(new_file &f, const std::string &path, const std::string &unchanged, std::string *message)
 {
     setup_cleanup();
     f.path = path;
@@ -261,20 +281,18 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
     const struct stat *found = nullptr; // what the name leads to
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(EISDIR) + ")" +
-                          unchanged);
+            return refused(message, path, unchanged, std::strerror(EISDIR));
         if (S_ISREG(st.st_mode)) {
-            // A write-protected file is one its owner means to keep as it is.
-            if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-                int err = (st.st_mode & 0222) == 0 ? EACCES : errno;
-                erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
-                              (err == EACCES ? ": the file is write-protected" : "") + ")" + unchanged);
-            }
+            std::string why = write_refusal(path, st);
+            if (!why.empty())
+                return refused(message, path, unchanged, why);
             mode = st.st_mode & 0777;
             uid = st.st_uid;
             gid = st.st_gid;
             found = &st;
         } else if (::stat(path.c_str(), &followed) == 0) {
+            // A link (or a FIFO, a device) is replaced by the new file,
+            // never written through.
             found = &followed;
         }
     }
@@ -288,9 +306,8 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
         if (fd < 0) {
             int err = errno;
             if (err != EEXIST)
-                erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(err) +
-                              ": no new file can be made in the folder " + display(folder_of(path)) + ")" +
-                              unchanged);
+                return refused(message, path, unchanged, std::string(std::strerror(err)) + ": no new file can be made in the folder " +
+                              display(folder_of(path)));
             next_slot(k, again, clear_stale(tmp, own));
             continue;
         }
@@ -307,13 +324,40 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
         add_pending(tmp);
     }
     if (f.fd < 0)
-        erreur_fatale("Problem in opening file " + path + " for writing (" + std::strerror(EEXIST) + ")" +
-                      unchanged);
+        return refused(message, path, unchanged, std::strerror(EEXIST));
     clear_after(path, k, own);
     if (uid != uid_t(-1) && (uid != ::geteuid() || gid != ::getegid()))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
-    if (::fchmod(f.fd, mode) != 0)
-        new_file_failed(f, errno);
+    if (::fchmod(f.fd, mode) != 0) {
+        int err = errno;
+        new_file_abandon(f);
+        *message = "Problem in writing file " + path + " (" + std::strerror(err) + ")" + unchanged;
+        return -1;
+    }
+    return 0;
+}
+
+void new_file_open(new_file &f, const std::string &path, const std::string &unchanged)
+{
+    std::string message;
+    if (new_file_try(f, path, unchanged, &message) != 0)
+        erreur_fatale(message);
+}
+
+int new_file_name_now(new_file &f, std::string *message)
+{
+    if (::rename(f.tmp.c_str(), f.path.c_str()) != 0) {
+        int err = errno;
+        *message = "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) + ")" +
+                   f.unchanged;
+        new_file_abandon(f);
+        return -1;
+    }
+    drop_pending(f.tmp);
+    f.tmp.clear();
+    int fd = f.fd;
+    f.fd = -1;
+    return fd;
 }
 
 void new_file_write(new_file &f, const char *p, size_t n)

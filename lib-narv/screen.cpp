@@ -5,7 +5,9 @@
 // procedures; only GrKeyRead is called from outside.
 #include "narv.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -44,6 +46,8 @@ static bool settings_valid(int family, int height, int width, int rows, int cols
     return list.find(size) != std::string::npos;
 }
 
+constexpr size_t QOR_READ = 4096; // bytes of "qor.sys" read
+
 void read_config_qor()
 {
     _type_font = 0;
@@ -52,12 +56,30 @@ void read_config_qor()
     _nb_line = 34;
     _nb_col = 80;
     std::string path = std::string(dir_DATA) + "qor.sys";
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (!f)
+    std::string why;
+    int fd = open_regular(path.c_str(), &why);
+    if (fd < 0) {
+        // A missing file is the usual case; anything else there is said.
+        if (file_exists(path.c_str()))
+            std::fprintf(stderr, "%s: the default window settings are used\n",
+                         shown_text(reading_problem(path, why)).c_str());
         return;
+    }
+    // Five numbers of at most three digits, one a line: what lies past the
+    // first bytes cannot be part of them.
+    char text[QOR_READ + 1];
+    size_t got = 0;
+    for (ssize_t n; got < QOR_READ && (n = ::read(fd, text + got, QOR_READ - got)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    text[got] = '\0';
     int v[5];
-    int n = std::fscanf(f, "%d\n%d\n%d\n%d\n%d\n", &v[0], &v[1], &v[2], &v[3], &v[4]);
-    std::fclose(f);
+    int n = std::sscanf(text, "%d\n%d\n%d\n%d\n%d\n", &v[0], &v[1], &v[2], &v[3], &v[4]);
     // A short or out-of-range file could make no usable window: keep the defaults.
     if (n != 5 || !settings_valid(v[0], v[1], v[2], v[3], v[4]))
         return;
@@ -91,6 +113,13 @@ static GrFont *choose_font()
             std::snprintf(name, sizeof name, "%scour%d.fnt", dir_NARVEXE, h);
         else
             std::snprintf(name, sizeof name, "%sxm%dx%d.fnt", dir_NARVEXE, w, h);
+        // A name that holds anything but a regular file is said and left.
+        std::string why;
+        int fd = open_regular(name, &why);
+        if (fd >= 0)
+            ::close(fd);
+        else if (file_exists(name))
+            std::fprintf(stderr, "%s: a font of the system is used\n", shown_text(reading_problem(name, why)).c_str());
         font = GrLoadFont(name);
         loaded = font != nullptr;
         if (font && (font->width != w || font->height != h)) {

@@ -131,11 +131,21 @@ static char upper(char c)
 
 void ali_open(ali_stream &f, const char *path)
 {
-    f.file = ffopen(path, "r");
+    std::string why;
+    if (ali_try_open(f, path, &why) != 0)
+        erreur_fatale(reading_problem(path, why));
+}
+
+int ali_try_open(ali_stream &f, const char *path, std::string *why)
+{
+    f.file = fopen_regular(path, why);
+    if (!f.file)
+        return -1;
     f.path = path;
     f.buf = byte_block(READ_BLOCK);
     f.pos = f.end = 0;
     f.at_eof = false;
+    return 0;
 }
 
 void ali_close(ali_stream &f)
@@ -448,7 +458,8 @@ static int store_seq(const char *line, size_t len)
                     "): convert it first, for instance with dos2unix";
             return -1;
         }
-        ligne = std::string("Character ") + upper(char(in[j])) +
+        // A control character in caret notation, the same in a window as in batch.
+        ligne = "Character " + shown_text(std::string(1, upper(char(in[j])))) +
                 (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
         return -1;
     }
@@ -559,7 +570,13 @@ int read_File_ALI(int mode)
         affich_panel(30, 50, "NOW READING");
     std::string path = path_ALI(mode);
     ali_stream f;
-    ali_open(f, path.c_str());
+    std::string why;
+    // A name that no longer holds a readable file (deleted, a folder, a
+    // FIFO) is refused like a file out of form: the chooser stays.
+    // (The window names the file as its chooser does: a long folder would
+    // push the reason out of the warning.)
+    if (ali_try_open(f, path.c_str(), &why) != 0)
+        return refuse(f, mode, reading_problem(mode == -1 ? path : file_ALI, why));
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more).
     struct stat st;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace narv;
 
@@ -30,6 +31,7 @@ std::string file_COL;
 
 constexpr size_t MAX_TREE = 49999;   // characters of the tree line
 constexpr size_t MAX_VERSION = 998;  // characters of the version line kept
+constexpr size_t MAX_REF_LINE = 4096; // characters of a line of "korda.ref" kept (a path)
 static const char file_REF[] = "korda.ref";
 static const char cupboard[] = "Cupboard";
 
@@ -44,10 +46,8 @@ std::vector<std::string> list_files_ext(const char *dir, const char *ext)
 {
     std::vector<std::string> names;
     const size_t n_ext = std::strlen(ext);
-    for (std::string &name : list_name_file(dir, ("*" + std::string(ext)).c_str())) {
-        struct stat st;
-        if (name.size() <= n_ext ||
-            (::stat((std::string(dir) + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    for (std::string &name : list_regular_file(dir, ("*" + std::string(ext)).c_str())) {
+        if (name.size() <= n_ext)
             continue;
         name.resize(name.size() - n_ext);
         names.push_back(std::move(name));
@@ -214,7 +214,8 @@ void read_frame()
 
 // ---- "korda.ref" ----
 
-// The next line of f without its line feed, whole; false at the end of the file.
+// The next line of f without its line feed, its first MAX_REF_LINE
+// characters (a path); false at the end of the file.
 static bool ref_line(FILE *f, std::string &text)
 {
     text.clear();
@@ -224,23 +225,22 @@ static bool ref_line(FILE *f, std::string &text)
         got = true;
         if (c == '\n')
             break;
-        text.push_back(char(c));
+        if (text.size() < MAX_REF_LINE)
+            text.push_back(char(c));
     }
     return got;
 }
 
-// True when path names a file that can be opened for reading.
+// True when path names a regular file that can be opened for reading.
 static bool readable(const std::string &path)
 {
     if (path.empty())
         return false;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    std::string why;
+    int fd = open_regular(path.c_str(), &why);
+    if (fd < 0)
         return false;
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return false;
-    std::fclose(f);
+    ::close(fd);
     return true;
 }
 
@@ -267,7 +267,13 @@ void read_FRA_NOM()
     file_NOM.clear();
     file_COL.clear();
     std::string path = std::string(dir_DATA) + file_REF;
-    if (FILE *f = std::fopen(path.c_str(), "r")) {
+    std::string why;
+    FILE *f = fopen_regular(path.c_str(), &why);
+    // A missing file is a first run; anything else of that name is said,
+    // and the run goes on as without it.
+    if (!f && file_exists(path.c_str()))
+        affich_avert(reading_problem(file_REF, why).c_str(), 9);
+    if (f) {
         std::string name, nom;
         ref_line(f, name);
         ref_line(f, nom);
@@ -285,7 +291,8 @@ void read_FRA_NOM()
 void write_FRA_NOM()
 {
     // Replaced whole: a failed write (a full disk) leaves the previous
-    // reference file as it was, for this program and the others that share it.
+    // reference file as it was, for this program and the others that share
+    // it; a link of that name is replaced, never written through.
     std::string path = std::string(dir_DATA) + file_REF;
     std::string text = file_frame[no_frame] + "\n" + file_NOM + "\n" + file_COL + "\n";
     struct stat st;
@@ -420,7 +427,11 @@ int confirme_choice_frame(int index)
 {
     std::string path = frame_path(index);
     ali_stream f;
-    ali_open(f, path.c_str());
+    std::string why;
+    if (ali_try_open(f, path.c_str(), &why) != 0) {
+        affich_avert(reading_problem(file_frame[index] + ".fra", why).c_str(), 9);
+        return -1;
+    }
     std::string version, tree;
     size_t length = 0, commas = 0;
     frame_line(f, version, MAX_VERSION, &length, nullptr);

@@ -66,7 +66,10 @@ int main(int argc, char **argv)
     command_line(argc, argv);
     init_dir();
     read_config_qor();
-    sortie = ffopen("tarnovek.out", "w");
+    std::string message;
+    sortie = open_report(&message);
+    if (!sortie)
+        erreur_fatale(message);
     if (argc == 2)
         run_batch(argv[1]);
     run_interactive();

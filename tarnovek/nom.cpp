@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 #include <unordered_map>
 
 using namespace narv;
@@ -142,8 +143,19 @@ int choice_file_NOM()
         switch (key) {
         case KEY_ENTER:
             if (cursor < count - 1) {
+                std::string chosen = std::string(dir_DATA) + found[cursor] + ".nom";
+                // Gone or changed since it was listed: said, and the list stays.
+                std::string why;
+                int fd = open_regular(chosen.c_str(), &why);
+                if (fd < 0) {
+                    affich_avert(reading_problem(found[cursor] + ".nom", why).c_str(), 9);
+                    affich_choice_file_NOM(count, names.data());
+                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    break;
+                }
+                ::close(fd);
                 efface_choice_file_NOM(count);
-                file_NOM = std::string(dir_DATA) + found[cursor] + ".nom";
+                file_NOM = chosen;
                 return 0;
             } else {
                 char name[NAME_SLOT + 8] = "";
@@ -170,14 +182,26 @@ int choice_file_NOM()
                     _color_case_option(names.data(), NAME_SLOT, cursor, 1);
                     break;
                 }
+                // A new, empty file, made beside its name and renamed over
+                // it: a link of that name is replaced, never written through.
+                std::string path = std::string(dir_DATA) + name, message;
+                new_file out;
+                if (new_file_try(out, path, "; it is left unchanged", &message) != 0) {
+                    // The name without its folder keeps the reason inside the screen.
+                    size_t at = message.find(path);
+                    if (at != std::string::npos)
+                        message.replace(at, path.size(), name);
+                    affich_avert(message.c_str(), 9);
+                    affich_choice_file_NOM(count, names.data());
+                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    break;
+                }
+                new_file_commit(out);
                 std::string created = name;
                 created.resize(created.rfind('.'));
                 std::memcpy(&names[size_t(cursor) * NAME_SLOT], created.c_str(),
                             std::min(created.size() + 1, size_t(NAME_SLOT)));
-                file_NOM = std::string(dir_DATA) + name;
-                FILE *out = ffopen(file_NOM.c_str(), "w");
-                if (std::fclose(out) != 0)
-                    erreur_fatale("Problem in writing file " + file_NOM);
+                file_NOM = path;
                 efface_choice_file_NOM(count);
                 return 0;
             }

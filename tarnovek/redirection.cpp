@@ -5,9 +5,33 @@
 // question.
 #include "tarnovek.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace narv;
 
 FILE *sortie;
+
+FILE *open_report(std::string *message)
+{
+    // Named at once (the entries are written as the search goes) and made
+    // beside its name: a link called "tarnovek.out" is replaced, and the
+    // file it leads to stays as it was.
+    new_file f;
+    if (new_file_try(f, "tarnovek.out", "; tarnovek.out is left unchanged", message) != 0)
+        return nullptr;
+    int fd = new_file_name_now(f, message);
+    if (fd < 0)
+        return nullptr;
+    FILE *report = ::fdopen(fd, "w");
+    if (!report) {
+        *message = std::string("Problem in opening file tarnovek.out (") + std::strerror(errno) + ")";
+        ::close(fd);
+    }
+    return report;
+}
 
 void choice_redirection()
 {
@@ -23,18 +47,35 @@ void choice_redirection()
     } else {
         // A report that holds entries written before the switch to the
         // printer is emptied only when the user says so; No keeps them and
-        // the new entries follow.
-        const char *mode = "w";
+        // the new entries follow. Only a file of that name is kept so: a
+        // link is replaced by a new report, never written through.
         struct stat st;
-        if (::stat("tarnovek.out", &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (::lstat("tarnovek.out", &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             int answer = confirme_lines("The report file tarnovek.out holds entries. Empty it? No keeps them and "
                                         "adds the new entries after them",
                                         7);
             if (answer < 0)
                 return;
-            if (answer == 1)
-                mode = "a";
+            if (answer == 1) {
+                int fd = ::open("tarnovek.out", O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                FILE *kept = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+                if (kept) {
+                    sortie = kept;
+                    return;
+                }
+                if (fd >= 0)
+                    ::close(fd);
+                affich_avert((std::string("Problem in opening file tarnovek.out (") + std::strerror(errno) + ")")
+                                 .c_str(),
+                             9); // the printer stays
+                return;
+            }
         }
-        sortie = ffopen("tarnovek.out", mode);
+        std::string message;
+        FILE *report = open_report(&message); // a new, empty report
+        if (report)
+            sortie = report;
+        else
+            affich_avert(message.c_str(), 9); // the printer stays
     }
 }

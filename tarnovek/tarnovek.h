@@ -14,6 +14,10 @@
 
 extern FILE *sortie;         // report stream: "tarnovek.out" or standard output
 void choice_redirection();   // F5 menu: switches sortie between printer and file
+// A new, empty "tarnovek.out" made in the current folder (a link of that name
+// replaced, never written through), open for writing; nullptr with the
+// message when it cannot be made (a folder of that name is left as it is).
+FILE *open_report(std::string *message);
 // usage.cpp: -h, --help and --version answered (and the program ended)
 // before anything else; a note on standard error when arguments are ignored.
 void command_line(int argc, char **argv);
@@ -67,8 +71,10 @@ struct ali_stream {
             std::fclose(file);
     }
 };
-// Opens path through ffopen (fatal if it cannot be opened).
+// Opens path, a regular file (fatal otherwise, as by ffopen_regular).
 void ali_open(ali_stream &f, const char *path);
+// The same: 0, or -1 with the reason (as open_regular gives it) in *why.
+int ali_try_open(ali_stream &f, const char *path, std::string *why);
 void ali_close(ali_stream &f);
 // The next piece of the current line, from the read position to its line feed
 // (included, *eol true) or to the end of the buffered data (*eol false); the
@@ -157,7 +163,8 @@ extern std::string file_NOM;                // full path of the current species-
 extern std::string file_COL;                // third line of "korda.ref", carried unchanged
 
 // Names of the files of dir (a prefix) that end in ext (".fra"), ext taken
-// off, in ascending byte order; names beginning with a dot and folders left out.
+// off, in ascending byte order; names beginning with a dot left out, and all
+// but regular files and links to them.
 std::vector<std::string> list_files_ext(const char *dir, const char *ext);
 // Lists the frame files of dir_NARVEXE; ends the program if there is none.
 void read_all_frame();
@@ -177,7 +184,7 @@ void write_FRA_NOM();
 // The frame list screen (F3 of the chooser).
 void choice_frame();
 // Shows frame index and asks for confirmation: 0 after Enter (the frame is
-// then current and read), -1 after Escape.
+// then current and read), -1 after Escape or a warning that it cannot be read.
 int confirme_choice_frame(int index);
 // Draws one name of the frame list, plain or highlighted.
 void color_case_liste_frame(int index, int highlighted);

@@ -243,8 +243,7 @@ TEST(Batch, NothingToRead)
     testsupport::make_dirs(s.at("d.ali"));
     r = s.run("d");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
-                     "Problem in reading file d.ali (Is a directory)\n\n\n");
+    EXPECT_EQ(r.err, "\nProblem in reading file d.ali (is a folder, not a regular file)\n\n");
     EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs", "d.ali", "tarnovek.out"}));
 }
 
@@ -516,7 +515,8 @@ TEST(Batch, ReportFileAndArgumentCount)
     r = s.run("data");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
-                     "Problem in opening file tarnovek.out (Is a directory)\n\n\n");
+                     "Problem in opening file tarnovek.out for writing (Is a directory); tarnovek.out is left "
+                     "unchanged\n\n\n");
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
 }

@@ -183,7 +183,7 @@ TEST_P(ReaderPaths, LineAndSequenceMessages)
         {{"ACGT\r"},
          "The file has Windows line ends (a carriage return ends the sequence of s0): convert it first, for "
          "instance with dos2unix"},
-        {{"AC\rGT"}, "Character \r is not a base (s0)"}, // shown as ^M when printed
+        {{"AC\rGT"}, "Character ^M is not a base (s0)"}, // caret notation, in a window too
         {{"AC$"}, "Character $ is not a base (s0)"},
         {{"L", "u"}, "Character U is not an amino acid (s1)"},
         {{"L", "ACB"}, "Character B is not an amino acid (s1)"},
@@ -198,7 +198,7 @@ TEST_P(ReaderPaths, LineAndSequenceMessages)
         {{std::string(31, 'g') + "\xC3\xA9"}, "Character \xC3 is not a base (s0)"},
         {{"A", std::string(32, 't') + "F" + std::string(3, 't')}, "Character F is not a base (s1)"},
         {{std::string(64, 'L'), std::string(47, 'w') + "b"}, "Character B is not an amino acid (s1)"},
-        {{std::string(64, 'L'), std::string(17, 'w') + std::string(1, '\0')}, std::string("Character ") + '\0' + " is not an amino acid (s1)"},
+        {{std::string(64, 'L'), std::string(17, 'w') + std::string(1, '\0')}, "Character ^@ is not an amino acid (s1)"},
     };
     for (const SeqCase &c : refused) {
         SCOPED_TRACE(c.message);
