@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The workflow (workflow/Snakefile) on 2 cores over some hundreds of copies of
+# the examples and one broken alignment:
+#   - every output equals the program's own batch run on a copy of the input;
+#   - the input folder is left as it was, byte for byte, and no side file
+#     (.bak, tarnovek.out, scratch folder) is left anywhere;
+#   - the broken alignment's job fails, is named, and its log holds tarnovek's
+#     message; the run ends with a non-zero status after all the others;
+#   - a second run, finding the programs another way, does only what is
+#     missing: the broken job, one deleted alignment and one deleted tree.
+#
+#   workflow_test.sh SOURCE TARNOVEK KESTROVANE [COPIES]
+#
+# Without snakemake the test is skipped (status 77), or fails under CI=true.
+set -euo pipefail
+
+src=$(realpath "$1") tarnovek=$(realpath "$2") kestrovane=$(realpath "$3") copies=${4:-20}
+
+if ! command -v snakemake >/dev/null; then
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: snakemake is not installed (scripts/deps installs it)" >&2
+        exit 1
+    fi
+    echo "snakemake is not installed (scripts/deps installs it): workflow test skipped"
+    exit 77
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/narv-workflow.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The copies differ from each other, so that an output put under another
+# copy's name shows: a comment line in each alignment (after its two header
+# lines) and in each species list (carried into the tree files).
+in=$scratch/in
+mkdir "$in"
+for i in $(seq 1 "$copies"); do
+    for f in "$src"/examples/seq/*.ali; do
+        n=${f##*/}
+        sed "2a #copy $i" "$f" > "$in/${n%.ali}_$i.ali"
+    done
+    for f in "$src"/examples/trees/*; do
+        n=${f##*/}
+        case $n in
+            *.nbs) { echo "#copy $i"; cat "$f"; } > "$in/${n%%.*}_$i.nbs" ;;
+            *) cp "$f" "$in/${n%%.*}_$i.${n#*.}" ;;
+        esac
+    done
+done
+printf '#18S\n#Eukaryota\n>Homo_sapiens\nAC-GT\n>Gallus_gallus\nAC-G(T\n' > "$in/broken.ali"
+# the report of an earlier tarnovek run there, not a consensus listing
+: > "$in/tarnovek.out"
+snapshot() {
+    (cd "$in" && find . -printf '%p %s %m %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+snapshot > "$scratch/before"
+count=$(find "$in" -name '*.ali' -o -name '*.tre' -o -name '*.out' ! -name tarnovek.out | wc -l)
+
+# The programs' own batch runs, all in one copy of the folder.
+ref=$scratch/ref
+cp -a "$in" "$ref"
+(
+    export NARV=$src/examples NARVEXE=$src/examples
+    cd "$ref"
+    if "$tarnovek" broken.ali 2> "$scratch/broken-message"; then
+        echo "FAIL: tarnovek took the broken alignment" >&2
+        exit 1
+    fi
+    rm broken.ali tarnovek.out
+    ls *.ali | xargs -n1 -P2 "$tarnovek" 2>/dev/null
+    rm tarnovek.out
+    ls *.tre *.out | xargs -n1 -P2 "$kestrovane" 2>/dev/null
+    mkdir ../ref-alignments ../ref-trees ../ref-groups
+    mv *.ali ../ref-alignments/
+    mv *.arb ../ref-trees/
+    mv *.grp ../ref-groups/
+)
+
+# First run: the programs and NARV, NARVEXE through the configuration.
+out=$scratch/out
+work=$scratch/work
+mkdir "$work" "$scratch/tmp"
+run() {
+    (cd "$work" && snakemake --snakefile "$src/workflow/Snakefile" --cores 2 \
+        --default-resources "tmpdir='$scratch/tmp'" "$@")
+}
+start=$(date +%s%N)
+status=0
+(unset NARV NARVEXE
+ run --keep-going --config input="$in" output="$out" tarnovek="$tarnovek" kestrovane="$kestrovane" \
+     narv="$src/examples" narvexe="$src/examples") > "$scratch/run1" 2>&1 || status=$?
+end=$(date +%s%N)
+ms=$(( (end - start) / 1000000 ))
+printf 'first run: %d inputs in %d.%03d s\n' "$count" $((ms / 1000)) $((ms % 1000))
+
+[ "$status" -ne 0 ] || fail "the run with a broken alignment ended with status 0"
+grep -q 'Error in rule alignment:' "$scratch/run1" && grep -q "input: $in/broken.ali\$" "$scratch/run1" ||
+    fail "the broken alignment's job is not named: $(grep -A3 Error "$scratch/run1")"
+[ "$(grep -c '^Error in rule' "$scratch/run1")" = 1 ] || fail "more than one job failed: $(grep -A3 Error "$scratch/run1")"
+message=$(cat "$scratch/broken-message")
+[ -n "$message" ] && grep -qF -- "$message" "$out/logs/alignments/broken.log" ||
+    fail "the log does not hold tarnovek's message '$message': $(cat "$out/logs/alignments/broken.log")"
+[ ! -e "$out/alignments/broken.ali" ] || fail "the broken alignment has an output"
+
+compare() {
+    diff -r -x '.*' "$scratch/ref-alignments" "$out/alignments" >/dev/null || fail "alignments differ from tarnovek's: $(diff -rq -x '.*' "$scratch/ref-alignments" "$out/alignments" | head -5)"
+    diff -r -x '.*' "$scratch/ref-trees" "$out/trees" >/dev/null || fail "tree files differ from kestrovane's: $(diff -rq -x '.*' "$scratch/ref-trees" "$out/trees" | head -5)"
+    diff -r -x '.*' "$scratch/ref-groups" "$out/groups" >/dev/null || fail "group files differ from kestrovane's: $(diff -rq -x '.*' "$scratch/ref-groups" "$out/groups" | head -5)"
+    snapshot | cmp -s - "$scratch/before" || fail "the input folder changed: $(snapshot | diff - "$scratch/before" | head -5)"
+    [ -z "$(ls -A "$scratch/tmp")" ] || fail "scratch folders left: $(ls -A "$scratch/tmp" | head -3)"
+    local side
+    side=$(find "$out" "$work" -name '*.bak' -o -name tarnovek.out -o -name '*.part*' | head -3)
+    [ -z "$side" ] || fail "side files left: $side"
+}
+compare
+[ "$(ls "$out/trees" | wc -l)" -gt "$copies" ] || fail "too few tree files: $(ls "$out/trees" | wc -l)"
+
+# Second run: the programs on the PATH, NARV and NARVEXE from the
+# environment; one alignment and one of 46 trees deleted.
+rm "$out/alignments/ef1a_1.ali" "$out/trees/parsimony_1_5.arb"
+bin=$scratch/bin
+mkdir "$bin"
+ln -s "$tarnovek" "$bin/tarnovek"
+ln -s "$kestrovane" "$bin/kestrovane"
+jobs=$(PATH=$bin:$PATH NARV=$src/examples NARVEXE=$src/examples run -n --quiet --config input="$in" output="$out" 2>&1 |
+       awk '$1 ~ /^(alignment|trees|groups|tree_file)$/ { printf "%s %s ", $1, $2 }')
+[ "$jobs" = "alignment 2 tree_file 1 " ] || fail "the second run would do: $jobs (expected 2 alignments and 1 tree)"
+status=0
+PATH=$bin:$PATH NARV=$src/examples NARVEXE=$src/examples run --keep-going --config input="$in" output="$out" > "$scratch/run2" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "the second run with a broken alignment ended with status 0"
+compare
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failures; the first run's output:" >&2
+    tail -30 "$scratch/run1" >&2
+    exit 1
+fi
+echo "workflow test passed"
