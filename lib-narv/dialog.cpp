@@ -122,14 +122,23 @@ void affich_message(const std::string &message, int row)
     _clearscreen(1);
 }
 
-int confirme_lines(const std::string &question, int row)
+// Yes (which 0) at column of row, No (which 1) eight columns further, plain or highlighted.
+static void case_yes_no(int row, int column, int which, int highlighted)
 {
-    int bar = panel_lines(wrap_text(question, panel_text_width()), "", row, 12, 4);
-    out_at(bar, 9, 4, "/");
+    if (which == 0)
+        out_at(row, column, highlighted ? 14 : 4, highlighted ? "(Yes)" : " Yes ");
+    else
+        out_at(row, column + 8, highlighted ? 14 : 4, highlighted ? "(No)" : " No ");
+}
+
+// The keys of a yes/no question whose answers stand at column of row, No first:
+// 0 yes, 1 no, -1 Escape; the panel is blanked.
+static int answer_yes_no(int row, int column)
+{
     int current = 1; // No
     for (;;) {
-        out_at(bar, 3, current == 0 ? 14 : 4, current == 0 ? "(Yes)" : " Yes ");
-        out_at(bar, 11, current == 1 ? 14 : 4, current == 1 ? "(No)" : " No ");
+        case_yes_no(row, column, current, 1);
+        case_yes_no(row, column, !current, 0);
         switch (GrKeyRead()) {
         case 'Y':
         case 'y':
@@ -153,6 +162,13 @@ int confirme_lines(const std::string &question, int row)
         default: break;
         }
     }
+}
+
+int confirme_lines(const std::string &question, int row)
+{
+    int bar = panel_lines(wrap_text(question, panel_text_width()), "", row, 12, 4);
+    out_at(bar, 9, 4, "/");
+    return answer_yes_no(bar, 3);
 }
 
 void _color_case_option(const char *items, int width, int index, int highlighted)
@@ -215,10 +231,7 @@ int _choice_option(int row, int initial, int count, const char *items, int width
 
 void color_case_confirme(int which, int highlighted, int column)
 {
-    if (which == 0)
-        out_at(2, column, highlighted ? 14 : 4, highlighted ? "(Yes)" : " Yes ");
-    else
-        out_at(2, column + 8, highlighted ? 14 : 4, highlighted ? "(No)" : " No ");
+    case_yes_no(2, column, which, highlighted);
 }
 
 int confirme(const char *question, int row)
@@ -228,35 +241,7 @@ int confirme(const char *question, int row)
     int left = centre_left(w);
     window_hp(row, left, row + 2, centre_right(left, w), egacolors[12]);
     out_at(2, 3, 4, std::string(question) + "  Yes  /");
-    int column = length + 4;
-    int current = 1; // No
-    for (;;) {
-        color_case_confirme(current, 1, column);
-        int key = GrKeyRead();
-        switch (key) {
-        case 'Y':
-        case 'y':
-            _clearscreen(1);
-            return 0;
-        case 'N':
-        case 'n':
-            _clearscreen(1);
-            return 1;
-        case KEY_ENTER:
-            _clearscreen(1);
-            return current;
-        case KEY_ESC:
-            _clearscreen(1);
-            return -1;
-        case KEY_BS:
-        case KEY_LEFT:
-        case KEY_RIGHT:
-            color_case_confirme(current, 0, column);
-            current = !current;
-            break;
-        default: break;
-        }
-    }
+    return answer_yes_no(2, length + 4);
 }
 
 void confirme_fin_prog(int row)
