@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Times tarnovek's batch run (removal of all-gap columns, rewrite with backup)
+# on the disk and in memory (tmpfs, where a flush to the disk costs nothing),
 # side by side with
-#   - the floor of any rewrite, timed alone: the file read once and the new
-#     text written once and flushed to disk (cat, sync FILE);
-#   - the file operations of the earlier rewrite through TARNOVEK.TMP, timed
-#     alone: the file read twice, the temporary file written, the two copies
-#     and two deletions of its backup step (cat, cp, rm);
+#   - cp of the same file (and, on the disk, cp followed by a flush of the
+#     copy, which tarnovek's rewrite makes too before it says it is done);
 #   - esl-reformat --mingap (Debian's infernal) removing the same columns
 #     from the same alignment in aligned FASTA;
-# and the peak memory of the run against the file's size. Prints the ratios.
+# and the peak memory of the run against the file's size. Prints the ratios
+# and the goals: in memory, tarnovek within 2.5 x cp and 0.2 x esl-reformat;
+# peak memory within 1.1 x the file; the format's largest alignment
+# (10,000 x 49,997) in under a second.
 #
 #   bench/tarnovek.sh            2,000 x 20,000 and the format's limit 10,000 x 49,997
 #   bench/tarnovek.sh N L ...    other sizes, as pairs
 # Each timing is the best of RUNS (default 3) runs on cached files. Data go to
-# bench/out/ (not kept in git).
+# bench/out/ (not kept in git) and to a folder of /dev/shm (removed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,94 +31,80 @@ tarnovek=$root/build/bin/tarnovek
 out=$root/bench/out
 mkdir -p "$out"
 g++ -O2 -o "$out/gen_ali" bench/gen_ali.cpp
+shm=$(mktemp -d /dev/shm/narv-tarnovek.XXXXXX)
+trap 'rm -rf "$shm"' EXIT
 
 now() { date +%s.%N; }
 # best TIMES: the smallest of the numbers given
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
-
-# The floor of the rewrite, in folder $1 (data.ali present, rewritten.ali
-# holding the result): read once, written once and flushed.
-floor_ops() {
-    (
-        cd "$1"
-        cat data.ali >/dev/null
-        cat rewritten.ali >new.ali
-        sync new.ali
-    )
-}
-
-# The file operations of the earlier rewrite (copies through TARNOVEK.TMP), alone.
-old_ops() {
-    (
-        cd "$1"
-        cat data.ali >/dev/null
-        cat data.ali >/dev/null
-        cat rewritten.ali >TARNOVEK.TMP
-        cp data.ali data.bak
-        rm data.ali
-        cp TARNOVEK.TMP data.ali
-        rm TARNOVEK.TMP
-    )
-}
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
 if [ $# -ge 2 ]; then sizes=("$@"); else sizes=(2000 20000 10000 49997); fi
-printf '%-16s %10s %9s %9s %9s %9s %10s %11s %11s %9s %10s\n' alignment "file MB" "tarnovek" "floor" "old ops" \
-    "esl" "peak MB" "tarn/floor" "old/floor" "tarn/esl" "mem/file"
+printf '%-16s %-6s %8s %9s %8s %8s %8s %8s %8s %8s %9s\n' alignment place "file MB" tarnovek cp \
+    "cp+sync" esl "peak MB" "tarn/cp" tarn/esl mem/file
+verdicts=()
 while [ ${#sizes[@]} -ge 2 ]; do
     n=${sizes[0]} len=${sizes[1]}
     sizes=("${sizes[@]:2}")
-    dir=$out/${n}x$len
-    rm -rf "$dir"
-    mkdir -p "$dir/work"
-    "$out/gen_ali" "$n" "$len" "$dir/source.ali" "$dir/source.afa"
-    size=$(stat -c %s "$dir/source.ali")
-    cat "$dir/source.ali" "$dir/source.afa" >/dev/null
-
-    t_tarn=() t_floor=() t_ops=() t_esl=() peak=0
-    for ((r = 0; r < runs; r++)); do
-        # tarnovek's batch run on a fresh copy
-        rm -f "$dir/work/"*
-        cp "$dir/source.ali" "$dir/work/data.ali"
-        sync
-        t0=$(now)
-        (cd "$dir/work" && NARV=$dir/work NARVEXE=$dir/work /usr/bin/time -f %M -o "$dir/mem" \
-            "$tarnovek" data.ali 2>"$dir/tarnovek.err")
-        t1=$(now)
-        t_tarn+=("$(echo "$t1 - $t0" | bc -l)")
-        m=$(tail -n 1 "$dir/mem")
-        [ "$m" -gt "$peak" ] && peak=$m
-        cp "$dir/work/data.ali" "$dir/rewritten.ali"
-
-        # the floor, and the earlier rewrite's file operations, alone
-        for ops in floor_ops old_ops; do
+    src=$out/${n}x$len
+    mkdir -p "$src"
+    [ -s "$src/source.ali" ] || "$out/gen_ali" "$n" "$len" "$src/source.ali" "$src/source.afa"
+    size=$(stat -c %s "$src/source.ali")
+    for place in disk tmpfs; do
+        if [ $place = disk ]; then dir=$src; else dir=$shm/${n}x$len; fi
+        mkdir -p "$dir/work"
+        [ $place = disk ] || cp "$src/source.ali" "$src/source.afa" "$dir/"
+        cat "$dir/source.ali" "$dir/source.afa" >/dev/null
+        t_tarn=() t_cp=() t_cps=() t_esl=() peak=0
+        for ((r = 0; r < runs; r++)); do
+            # tarnovek's batch run on a fresh copy (its backup not there yet)
             rm -f "$dir/work/"*
             cp "$dir/source.ali" "$dir/work/data.ali"
-            cp "$dir/rewritten.ali" "$dir/work/rewritten.ali"
             sync
             t0=$(now)
-            $ops "$dir/work"
+            (cd "$dir/work" && NARV=$dir/work NARVEXE=$dir/work /usr/bin/time -f %M -o "$dir/mem" \
+                "$tarnovek" data.ali 2>"$dir/tarnovek.err")
             t1=$(now)
-            if [ $ops = floor_ops ]; then
-                t_floor+=("$(echo "$t1 - $t0" | bc -l)")
-            else
-                t_ops+=("$(echo "$t1 - $t0" | bc -l)")
-            fi
-        done
+            t_tarn+=("$(echo "$t1 - $t0" | bc -l)")
+            m=$(tail -n 1 "$dir/mem")
+            [ "$m" -gt "$peak" ] && peak=$m
 
-        # esl-reformat removing the all-gap columns
-        rm -f "$dir/work/"*
-        sync
-        t0=$(now)
-        "$esl" --mingap --informat afa -o "$dir/work/out.afa" afa "$dir/source.afa"
-        t1=$(now)
-        t_esl+=("$(echo "$t1 - $t0" | bc -l)")
+            # cp, started the same way, and cp with the flush of its copy
+            rm -f "$dir/work/"*
+            sync
+            t0=$(now)
+            (cd "$dir/work" && /usr/bin/time -f %M -o "$dir/mem.cp" cp "$dir/source.ali" copy.ali)
+            t1=$(now)
+            sync "$dir/work/copy.ali"
+            t2=$(now)
+            t_cp+=("$(echo "$t1 - $t0" | bc -l)")
+            t_cps+=("$(echo "$t2 - $t0" | bc -l)")
+
+            # esl-reformat removing the all-gap columns
+            rm -f "$dir/work/"*
+            sync
+            t0=$(now)
+            "$esl" --mingap --informat afa -o "$dir/work/out.afa" afa "$dir/source.afa"
+            t1=$(now)
+            t_esl+=("$(echo "$t1 - $t0" | bc -l)")
+        done
+        rm -rf "$dir/work"
+        [ $place = disk ] || rm -f "$dir/source.ali" "$dir/source.afa"
+        bt=$(best "${t_tarn[@]}") bc=$(best "${t_cp[@]}") bs=$(best "${t_cps[@]}") be=$(best "${t_esl[@]}")
+        mem=$(echo "$peak * 1024 / $size" | bc -l)
+        printf '%-16s %-6s %8.1f %9.3f %8.3f %8.3f %8.3f %8.1f %8.2f %8.2f %9.2f\n' "${n}x$len" $place \
+            "$(echo "$size / 1048576" | bc -l)" "$bt" "$bc" "$bs" "$be" "$(echo "$peak / 1024" | bc -l)" \
+            "$(ratio "$bt" "$bc")" "$(ratio "$bt" "$be")" "$mem"
+        sed 's/^/    tarnovek: /' "$dir/tarnovek.err"
+        if [ $place = tmpfs ]; then
+            ok() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo "NOT met"; }
+            v="${n}x$len in memory: tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(ok "$bt <= 2.5 * $bc");"
+            v+=" tarn/esl $(ratio "$bt" "$be") <= 0.2 $(ok "$bt <= 0.2 * $be");"
+            v+=" mem/file $(printf '%.2f' "$mem") <= 1.1 $(ok "$mem <= 1.1");"
+            v+=" $(printf '%.3f' "$bt") s < 1 s $(ok "$bt < 1")"
+            verdicts+=("$v")
+        fi
     done
-    rm -f "$dir/work/"*
-    bt=$(best "${t_tarn[@]}") bf=$(best "${t_floor[@]}") bo=$(best "${t_ops[@]}") be=$(best "${t_esl[@]}")
-    printf '%-16s %10.1f %9.3f %9.3f %9.3f %9.3f %10.1f %11.2f %11.2f %9.2f %10.2f\n' "${n}x$len" \
-        "$(echo "$size / 1048576" | bc -l)" "$bt" "$bf" "$bo" "$be" "$(echo "$peak / 1024" | bc -l)" \
-        "$(echo "$bt / $bf" | bc -l)" "$(echo "$bo / $bf" | bc -l)" "$(echo "$bt / $be" | bc -l)" \
-        "$(echo "$peak * 1024 / $size" | bc -l)"
-    sed 's/^/    tarnovek: /' "$dir/tarnovek.err"
 done
-echo "goals: tarn/floor <= 1.5, tarn/esl <= 0.5, mem/file <= 1.5"
+echo "goals:"
+printf '  %s\n' "${verdicts[@]}"

@@ -73,11 +73,17 @@ static unsigned char set_low[16], set_high[16];
 // Anonymous memory, so that only what is used is ever touched, and it can
 // grow without copying; it is made ready (its pages allocated) a few
 // megabytes at a time ahead of the rows, in one call instead of a fault for
-// every page. (Large pages were tried: the kernel's compaction for them made
-// some reads four times slower.)
+// every page. A large block is asked for in large pages (2 MiB): with small
+// ones the processor's page walks take most of the time of a big file's
+// reading and writing (five to ten times that of the large pages on a
+// 40 MB or 500 MB alignment). They are asked for only up to the last whole
+// large page of what is needed, so that the block takes no more memory than
+// with small pages, and a small alignment keeps small pages. The pages are
+// allocated in the batches above, not on faults while the rows are read.
 static char *block;
 static size_t block_size;  // bytes mapped
 static size_t block_ready; // bytes made ready
+static size_t block_need;  // bytes asked for: those beyond are made ready only when used
 static size_t block_used;
 static size_t row_room; // bytes a row takes while reading: the longest line so far + 1
 static std::vector<size_t> row_start; // rows while reading: offsets in the block
@@ -90,19 +96,58 @@ static std::vector<uint16_t> gap_count;
 static std::vector<int> rows_of_length;
 static bool counts_match; // gap_count holds the counts of the rows in seq
 
+// size bytes of anonymous memory beginning at a multiple of align (a power
+// of two), where large pages can be used; MAP_FAILED when there is none.
+static void *map_aligned(size_t size, size_t align)
+{
+    void *p = ::mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return p;
+    uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    size_t head = (align - start % align) % align;
+    if (head > 0)
+        ::munmap(p, head);
+    ::munmap(static_cast<char *>(p) + head + size, align - head);
+    return static_cast<char *>(p) + head;
+}
+
+// The mapping at p of size bytes grown to size bytes, in place or moved to
+// a place aligned as map_aligned gives it, so that its large pages move
+// whole; MAP_FAILED when there is no room.
+static void *grow_aligned(void *p, size_t old_size, size_t size, size_t align)
+{
+    void *q = ::mremap(p, old_size, size, 0);
+    if (q != MAP_FAILED)
+        return q;
+    void *to = map_aligned(size, align);
+    if (to == MAP_FAILED)
+        return ::mremap(p, old_size, size, MREMAP_MAYMOVE);
+    q = ::mremap(p, old_size, size, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+    if (q == MAP_FAILED)
+        ::munmap(to, size);
+    return q;
+}
+
 static void block_reserve(size_t need)
 {
     if (need <= block_size)
         return;
-    constexpr size_t step = size_t(2) << 20;
+    constexpr size_t large_page = size_t(2) << 20, page = 4096;
     size_t size = std::max(need, block_size + block_size / 2);
-    size = (size + step - 1) / step * step;
-    void *p = block ? ::mremap(block, block_size, size, MREMAP_MAYMOVE)
-                    : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Whole small pages only: a large page is used only where the block
+    // covers all of it, so its partial last one takes no more than it needs.
+    size = (size + page - 1) / page * page;
+    void *p = block ? grow_aligned(block, block_size, size, large_page) : map_aligned(size, large_page);
     if (p == MAP_FAILED)
         erreur_fatale("Insufficient available memory (alignment of " + std::to_string(need) + " bytes)");
     block = static_cast<char *>(p);
     block_size = size;
+    block_need = need;
+#ifdef MADV_HUGEPAGE
+    // On the whole block, which stays one mapping that can grow.
+    if (size >= 2 * large_page)
+        ::madvise(block, size, MADV_HUGEPAGE); // advice only: small pages where refused
+#endif
 }
 
 // Makes the block ready up to need (within what is mapped). Where the
@@ -114,7 +159,9 @@ static void block_prepare(size_t need)
     if (need <= block_ready)
         return;
     const size_t ahead = std::clamp(block_ready, size_t(64) << 10, size_t(4) << 20);
-    size_t to = std::min(block_size, std::max(need, block_ready + ahead));
+    size_t to = std::max(need, std::min(block_need, block_ready + ahead));
+    to = std::min(block_size, (to + 4095) / 4096 * 4096); // the next batch begins on a page
+
 #ifdef MADV_POPULATE_WRITE
     if (::madvise(block + block_ready, to - block_ready, MADV_POPULATE_WRITE) != 0)
         to = block_size; // not available: leave it to the faults
@@ -565,7 +612,7 @@ int read_File_ALI(int mode)
     if (block)
         ::munmap(block, block_size);
     block = nullptr;
-    block_size = block_ready = block_used = 0;
+    block_size = block_ready = block_need = block_used = 0;
     if (mode == 0)
         affich_panel(30, 50, "NOW READING");
     std::string path = path_ALI(mode);
