@@ -7,6 +7,7 @@
 #define KESTROVANE_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,7 @@ struct LineFile {
     FILE *f = nullptr;
     char *data = nullptr;
     size_t cap = 0;
+    std::unique_ptr<char[]> block; // the stream's buffer
     explicit LineFile(const std::string &path); // ffopen_regular: fatal unless a regular file opens
     ~LineFile();
     LineFile(const LineFile &) = delete;
@@ -70,6 +72,9 @@ bool next_line(LineFile &file, std::string_view *line);
 std::string_view sans_break(std::string_view line);
 // Replaces the file path by text; fatal when it cannot be written in full.
 void write_whole_file(const std::string &path, const std::string &text);
+// One of several outputs of a run, which new_file_group_commit then puts in
+// place together (one flush to the disk for all).
+void write_output(narv::new_file_group &outputs, const std::string &path, const std::string &text);
 
 // ---- nblist.cpp: species lists and short identifiers ----
 

@@ -26,6 +26,9 @@ int nb_diff_arbre;
 unsigned char pres_dist;
 unsigned char nexus_tre;
 const char texte1[2][30] = {"Reformatting all the trees", "Reformatting a single tree"};
+// The outputs of the conversion of all the trees, written as it goes and
+// flushed to the disk together (one flush for all) once the file is read.
+static new_file_group outputs;
 
 // Characters that end a leaf name or a label, and those that end a length.
 struct Stops {
@@ -134,6 +137,7 @@ static bool read_tree_text(LineFile &in, std::string *comments)
                 std::string_view bare = sans_break(line);
                 std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
                              bare.size() < line.size() ? "\n" : "");
+                new_file_group_commit(outputs); // the trees before this one are kept
                 end_program(1);
             }
             if (line_start && open == 0 && close != std::string_view::npos) {
@@ -301,12 +305,14 @@ void analyse_file_all()
         out.clear();
         put_comments(out);
         if (!next_tree(in, &out)) {
+            new_file_group_commit(outputs);
             warn_unfinished(i + 1);
             return;
         }
         write_arbre(out);
-        write_whole_file(nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
+        write_output(outputs, nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
     }
+    new_file_group_commit(outputs);
     if (drap_interact)
         result_panel("There are " + std::to_string(nb_diff_arbre) + " different trees in the file " + file_tre,
                      nb_diff_arbre == 1 ? "Written: " + file_arb

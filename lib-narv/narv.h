@@ -9,6 +9,7 @@
 #define NARV_H
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -152,6 +153,7 @@ struct new_file {
     std::string unchanged; // said after every failure (what has stayed as it was)
     int fd = -1;
     bool synced = false; // flushed, and not written since
+    int pending = -1;    // its place in the list of files removed at exit
     new_file() = default;
     new_file(const new_file &) = delete;
     new_file &operator=(const new_file &) = delete;
@@ -182,6 +184,30 @@ void new_file_sync(new_file &f);
 // over path and flushes the folder; fatal on failure (after the rename, with
 // a message that says the new text is in place).
 void new_file_commit(new_file &f);
+// The new files of one run given their names together (the outputs of a
+// conversion): each is written to its temporary file as a new_file is; then
+// all are flushed to disk together (one flush of the file system: the
+// data and one commit of its journal, instead of two for every file),
+// renamed, and each folder flushed once. Every output is whole at
+// every moment, the old one or the new one. Should the process be allowed
+// fewer open files than the group holds, the files written so far are
+// committed first and the group goes on.
+struct new_file_group {
+    std::deque<new_file> files; // written, not yet renamed
+    std::vector<std::string> unchanged; // what each one's failure says of it
+    size_t budget = 0;          // files the group may hold open (0: not known yet)
+    size_t renamed = 0;         // files already given their names
+    std::string last_renamed;   // the last of them
+};
+// Writes the n bytes at p as the new text of path (unchanged as for
+// new_file_open); fatal on failure, every file of the group not yet renamed
+// then being removed.
+void new_file_group_write(new_file_group &g, const std::string &path, const std::string &unchanged, const char *p,
+                          size_t n);
+// Flushes, renames and flushes the folders of the files written; fatal on
+// failure, with a message that says which files hold their new text.
+void new_file_group_commit(new_file_group &g);
+
 // Makes bak hold the current content of path in one step: a hard link renamed
 // over bak, or a flushed copy renamed so where links cannot be made. The new
 // name of a link is not flushed here: the caller flushes the folder (after

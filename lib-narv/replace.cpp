@@ -14,32 +14,38 @@
 // without listing the folder, which may hold thousands of files.
 #include "narv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace narv {
 
 // ---- the temporary files of the process ----
 
-constexpr int MAX_PENDING = 4;
-constexpr size_t PENDING_PATH = 4096;
-// Filled before the flag is set, so a signal sees only whole paths.
-static char pending_path[MAX_PENDING][PENDING_PATH];
-static volatile sig_atomic_t pending_used[MAX_PENDING];
+// Their paths, for the clean-up by a signal: an array of C strings (null for
+// a free place), changed only while the interrupting signals are held, so
+// that a handler always meets a whole array and whole paths. It grows with
+// the number of files a run writes at once (a group of outputs).
+static char **pending_path;
+static size_t pending_places;                  // places allocated
+static volatile sig_atomic_t pending_top;      // places [0, top) may be in use
+// Free places below top. Never destroyed: files are still removed at exit,
+// by the destructors of other files' objects, after this file's own.
+static std::vector<int> &pending_free = *new std::vector<int>;
 
 static void remove_pending()
 {
-    for (int k = 0; k < MAX_PENDING; k++)
-        if (pending_used[k]) {
+    for (int k = 0; k < pending_top; k++)
+        if (pending_path[k])
             ::unlink(pending_path[k]);
-            pending_used[k] = 0;
-        }
 }
 
 static void on_signal(int sig)
@@ -67,17 +73,37 @@ static void setup_cleanup()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Enters path in the list (the caller holds the signals); its place, or -1
+// when there is no memory for it (the file is then only removed by the run).
 static int add_pending(const std::string &path)
 {
-    if (path.size() >= PENDING_PATH)
+    char *copy = ::strdup(path.c_str());
+    if (!copy)
         return -1;
-    for (int k = 0; k < MAX_PENDING; k++)
-        if (!pending_used[k]) {
-            std::memcpy(pending_path[k], path.c_str(), path.size() + 1);
-            pending_used[k] = 1;
-            return k;
+    int k;
+    if (!pending_free.empty()) {
+        k = pending_free.back();
+        pending_free.pop_back();
+    } else {
+        if (size_t(pending_top) == pending_places) {
+            size_t places = pending_places ? 2 * pending_places : 8;
+            char **grown = static_cast<char **>(std::calloc(places, sizeof *grown));
+            if (!grown) {
+                std::free(copy);
+                return -1;
+            }
+            if (pending_places)
+                std::memcpy(grown, pending_path, pending_places * sizeof *grown);
+            char **old = pending_path;
+            pending_path = grown;
+            pending_places = places;
+            std::free(old);
         }
-    return -1;
+        k = pending_top;
+        pending_top = k + 1;
+    }
+    pending_path[k] = copy;
+    return k;
 }
 
 // The interrupting signals held back while a temporary file is made and
@@ -97,11 +123,15 @@ struct signals_held {
     signals_held &operator=(const signals_held &) = delete;
 };
 
-static void drop_pending(const std::string &path)
+// Takes the place k out of the list (its file renamed or removed).
+static void drop_pending(int k)
 {
-    for (int k = 0; k < MAX_PENDING; k++)
-        if (pending_used[k] && path == pending_path[k])
-            pending_used[k] = 0;
+    if (k < 0)
+        return;
+    char *path = pending_path[k];
+    pending_path[k] = nullptr; // before the memory goes: a signal meets null
+    std::free(path);
+    pending_free.push_back(k);
 }
 
 // ---- names ----
@@ -321,7 +351,7 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
         }
         f.fd = fd;
         f.tmp = tmp;
-        add_pending(tmp);
+        f.pending = add_pending(tmp);
     }
     if (f.fd < 0)
         return refused(message, path, unchanged, std::strerror(EEXIST));
@@ -353,7 +383,8 @@ int new_file_name_now(new_file &f, std::string *message)
         new_file_abandon(f);
         return -1;
     }
-    drop_pending(f.tmp);
+    drop_pending(f.pending);
+    f.pending = -1;
     f.tmp.clear();
     int fd = f.fd;
     f.fd = -1;
@@ -392,7 +423,8 @@ void new_file_abandon(new_file &f)
     f.fd = -1;
     if (!f.tmp.empty()) {
         ::unlink(f.tmp.c_str());
-        drop_pending(f.tmp);
+        drop_pending(f.pending);
+        f.pending = -1;
         f.tmp.clear();
     }
 }
@@ -417,12 +449,128 @@ void new_file_commit(new_file &f)
         new_file_fatal(f, "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) +
                               ")");
     }
-    drop_pending(f.tmp);
+    drop_pending(f.pending);
+    f.pending = -1;
     f.tmp.clear();
     // The new name is given, but not yet safe on the disk.
     if (int err = sync_folder(f.path))
         erreur_fatale(folder_sync_problem(f.path, err) + "; " + f.path +
                       " holds the new text, but a crash of the system may still bring back the old one");
+}
+
+// ---- groups of new files ----
+
+// Files the group may hold open at once: as many as the process may open,
+// its limit raised to the most it is allowed, less a margin for the files
+// the program opens besides.
+static size_t group_budget()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 16;
+    const rlim_t most = 65536;
+    rlim_t want = limit.rlim_max == RLIM_INFINITY ? most : std::min(limit.rlim_max, most);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < want) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = want;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit.rlim_cur = want;
+    }
+    size_t open_max = limit.rlim_cur == RLIM_INFINITY ? size_t(most) : size_t(limit.rlim_cur);
+    return open_max > 80 ? open_max - 64 : 16;
+}
+
+// What a failure leaves of the other files of the group, k of them written
+// before the one that failed and not yet renamed.
+static std::string group_note(const new_file_group &g, size_t k)
+{
+    if (g.renamed == 1)
+        return "; " + g.last_renamed + " holds its new text, the others are unchanged";
+    if (g.renamed > 0)
+        return "; the " + std::to_string(g.renamed) + " files of this run up to " + g.last_renamed +
+               " hold their new text, the others are unchanged";
+    return k > 0 ? "; no other file of this run has been changed" : "";
+}
+
+void new_file_group_write(new_file_group &g, const std::string &path, const std::string &unchanged, const char *p,
+                          size_t n)
+{
+    if (g.budget == 0)
+        g.budget = group_budget();
+    if (g.files.size() >= g.budget)
+        new_file_group_commit(g);
+    g.unchanged.push_back(unchanged);
+    new_file &f = g.files.emplace_back();
+    new_file_open(f, path, unchanged + group_note(g, g.files.size() - 1));
+    new_file_write(f, p, n);
+}
+
+// Ends the program on a failure met with file i of the group (the files
+// before it renamed when renamed is true), every file not renamed removed.
+[[noreturn]] static void group_failed(new_file_group &g, size_t i, bool renamed, const std::string &problem,
+                                      const std::unordered_set<std::string> &folders)
+{
+    if (renamed && i > 0) {
+        // The names given so far are made safe on the disk, as far as the
+        // system lets it.
+        g.renamed += i;
+        g.last_renamed = g.files[i - 1].path;
+        for (const std::string &folder : folders)
+            sync_folder(folder);
+    }
+    std::string message = problem + g.unchanged[i] + group_note(g, g.files.size() - 1);
+    for (new_file &f : g.files)
+        new_file_abandon(f);
+    erreur_fatale(message);
+}
+
+void new_file_group_commit(new_file_group &g)
+{
+    size_t n = g.files.size();
+    if (n == 0)
+        return;
+    // One flush of each file system for all the files of its folders (most
+    // often one folder): the data and the journal go to the disk together.
+    std::unordered_set<std::string> folders;
+    for (size_t i = 0; i < n; i++)
+        if (folders.insert(folder_of(g.files[i].path)).second && ::syncfs(g.files[i].fd) != 0) {
+            int err = errno;
+            group_failed(g, i, false, "Problem in writing file " + g.files[i].path + " (" + std::strerror(err) + ")",
+                         folders);
+        }
+    for (size_t i = 0; i < n; i++) {
+        new_file &f = g.files[i];
+        f.synced = true;
+        int fd = f.fd;
+        f.fd = -1;
+        if (::close(fd) != 0) {
+            int err = errno;
+            group_failed(g, i, true, "Problem in writing file " + f.path + " (" + std::strerror(err) + ")", folders);
+        }
+        if (::rename(f.tmp.c_str(), f.path.c_str()) != 0) {
+            int err = errno;
+            group_failed(g, i, true,
+                         "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) + ")",
+                         folders);
+        }
+        drop_pending(f.pending);
+        f.pending = -1;
+        f.tmp.clear();
+    }
+    g.renamed += n;
+    g.last_renamed = g.files.back().path;
+    std::string first = g.files.front().path;
+    g.files.clear();
+    g.unchanged.clear();
+    for (const std::string &folder : folders)
+        if (int err = sync_folder(folder)) {
+            if (g.renamed == 1)
+                erreur_fatale(folder_sync_problem(first, err) + "; " + first +
+                              " holds the new text, but a crash of the system may still bring back the old one");
+            erreur_fatale(folder_sync_problem(folder, err) + "; the " + std::to_string(g.renamed) +
+                          " files of this run up to " + g.last_renamed +
+                          " hold their new text, but a crash of the system may still bring back the old ones");
+        }
 }
 
 // ---- backups ----
@@ -471,7 +619,7 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
         return;
     std::string tmp;
     int err = EEXIST;
-    int k = 0;
+    int k = 0, place = -1;
     {
         signals_held held;
         for (int again = 0; k < TEMP_SLOTS;) {
@@ -482,7 +630,7 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
             next_slot(k, again, clear_stale(tmp, own));
         }
         if (err == 0)
-            add_pending(tmp);
+            place = add_pending(tmp);
     }
     if (err == 0)
         clear_after(bak, k, own);
@@ -495,11 +643,11 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
     if (::rename(tmp.c_str(), bak.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
-        drop_pending(tmp);
+        drop_pending(place);
         erreur_fatale("Problem in changing name from " + path + " to " + bak + " (" + std::strerror(err) + ")" +
                       unchanged);
     }
-    drop_pending(tmp);
+    drop_pending(place);
 }
 
 } // namespace narv

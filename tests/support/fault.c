@@ -14,10 +14,10 @@
  *                             for writing, "r" a file open for reading only,
  *                             "d" a folder ("-" for the other calls)
  *
- * OP is one of: write (write and writev), fsync, rename, link, open (opens
- * that create), fchmod, close, read. Only calls on descriptors above 2 are
- * counted for write, read and close, so the messages still reach the
- * standard error stream. */
+ * OP is one of: write (write and writev), fsync (fsync and syncfs), rename,
+ * link, open (opens that create), fchmod, close, read. Only calls on
+ * descriptors above 2 are counted for write, read and close, so the messages
+ * still reach the standard error stream. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -156,6 +156,15 @@ int fsync(int fd)
     if (should_fail(OP_FSYNC, fd))
         return -1;
     return real_fsync(fd);
+}
+
+/* The flush of a whole file system counts as a flush. */
+int syncfs(int fd)
+{
+    REAL(syncfs);
+    if (should_fail(OP_FSYNC, fd))
+        return -1;
+    return real_syncfs(fd);
 }
 
 int rename(const char *from, const char *to)
