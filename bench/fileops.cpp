@@ -1,25 +1,36 @@
-// fileops.cpp: the file work that a conversion cannot avoid, timed alone:
-// reading the tree file twice (counting, then converting) and writing the
-// output files with the content kestrovane gave them.
+// fileops.cpp: the file work that a conversion cannot avoid, timed alone
+// (the I/O floor): reading the tree file once and writing the output files
+// with the content kestrovane gave them, over the files of that name.
 //
 //   fileops TREEFILE OUTPUT...
 //
 // The outputs are read into memory first (not timed), then the tree file is
-// read twice and every output is written again; prints the seconds taken.
+// read and every output is written again; prints the seconds taken.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static std::string slurp(const char *path)
 {
     std::string text;
-    FILE *f = std::fopen(path, "rb");
-    char block[1 << 16];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        text.append(block, n);
-    std::fclose(f);
+    int fd = open(path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return text;
+    text.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = read(fd, &text[done], text.size() - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    text.resize(done);
+    close(fd);
     return text;
 }
 
@@ -29,14 +40,23 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; i++)
         contents.push_back(slurp(argv[i]));
     auto start = std::chrono::steady_clock::now();
+    // The tree file read through one buffer, as a conversion reads it (a
+    // copy of the whole file in new memory would cost more than the reading).
     size_t total = 0;
-    for (int pass = 0; pass < 2; pass++)
-        total += slurp(argv[1]).size();
+    {
+        std::vector<char> buffer(1 << 18);
+        int fd = open(argv[1], O_RDONLY);
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buffer.data(), buffer.size())) > 0)
+            total += size_t(n);
+        close(fd);
+    }
     for (int i = 2; i < argc; i++) {
-        FILE *f = std::fopen(argv[i], "w");
+        int fd = open(argv[i], O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string &c = contents[size_t(i - 2)];
-        std::fwrite(c.data(), 1, c.size(), f);
-        std::fclose(f);
+        if (fd < 0 || write(fd, c.data(), c.size()) != ssize_t(c.size()))
+            return 1;
+        close(fd);
     }
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.4f\n", s);

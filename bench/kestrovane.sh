@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Benchmark of kestrovane's tree conversion (not a test: it prints figures).
+# Benchmark of kestrovane's tree conversion (not a test: it prints figures),
+# on the disk and in memory (tmpfs, where a flush to the disk costs nothing),
+# side by side in one run.
 #
 #   bench/kestrovane.sh
 #
 # 1. 1,000 trees of 1,000 species each (one tree per line, PhyML-like, with
-#    numbered identifiers): kestrovane against the file work it must do anyway
-#    (reading the tree file twice, writing the 1,000 outputs; goal <= 2x) and
-#    against the same renaming made with Bio.Phylo (goal <= 3% of its time).
+#    numbered identifiers), converted over the outputs of an earlier run:
+#    - kestrovane on the disk against the same run in memory (goal <= 1.5 x);
+#    - in memory, against the I/O floor, the file work any conversion must
+#      do: read the tree file, write the same bytes into the 1,000 outputs
+#      (goal <= 2 x);
+#    - in memory, against the same renaming made with Bio.Phylo (goal <= 0.02 x).
+#    Also the disk run writing new outputs (none there before).
 # 2. One tree of 10,000 species on a single line of several million characters.
-# Work files go to bench/out/ (ignored by git).
+# Work files go to bench/out/ (ignored by git) and to a folder of /dev/shm
+# (removed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +26,7 @@ if ! /usr/bin/python3 -c 'import Bio.Phylo' 2>/dev/null; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends python3-biopython
 fi
+command -v bc >/dev/null || scripts/deps bc
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j2 --target kestrovane >/dev/null
@@ -26,6 +34,8 @@ out=$root/bench/out
 mkdir -p "$out"
 g++ -O2 -std=c++17 -o "$out/gen_trees" bench/gen_trees.cpp
 g++ -O2 -std=c++17 -o "$out/fileops" bench/fileops.cpp
+shm=$(mktemp -d /dev/shm/narv-kestrovane.XXXXXX)
+trap 'rm -rf "$shm"' EXIT
 export NARV=$out NARVEXE=$out
 kv=$root/build/bin/kestrovane
 
@@ -40,31 +50,39 @@ best1() {
   t0=$(now); "$@" >/dev/null; t1=$(now)
   printf '%.4f' "$(echo "$t1 - $t0" | bc -l)"
 }
-# best of three runs of a command, in seconds
-best3() {
-  local best=
-  for _ in 1 2 3; do
-    local t0 t1 d
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    d=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$d < $best" | bc -l)" = 1 ]; then best=$d; fi
-  done
-  printf '%.4f' "$best"
-}
+ratio() { printf '%.3f' "$(echo "$1 / $2" | bc -l)"; }
+met() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo "NOT met"; }
 
-run=$out/many
-rm -rf "$run"; mkdir -p "$run"; cd "$run"
+disk=$out/many
+rm -rf "$disk"; mkdir -p "$disk"; cd "$disk"
 "$out/gen_trees" 1000 1000 data
+mem=$shm/many
+mkdir -p "$mem"
+cp data.tre data.nbs "$mem/"
 echo "tree file: $(stat -c %s data.tre) bytes, 1000 trees of 1000 species"
-"$kv" data.tre
-echo "outputs: $(ls data*.arb | wc -l) files, $(cat data*.arb | wc -c) bytes"
-# Alternate runs, each after a sync, so that both meet the same disk state;
-# the best of five of each.
-t_conv= t_files=
-for _ in 1 2 3 4 5; do
-  sync; t_conv=$(least "$t_conv" "$(best1 "$kv" data.tre)")
-  sync; t_files=$(least "$t_files" "$("$out/fileops" data.tre data*.arb)")
+# The timings: in each place, alternate runs of kestrovane and of the floor,
+# each after a sync, so that both meet the same disk state; the best of five.
+declare -A t_conv t_floor
+for place in disk tmpfs; do
+  if [ $place = disk ]; then cd "$disk"; else cd "$mem"; fi
+  "$kv" data.tre
+  c= f=
+  for _ in 1 2 3 4 5; do
+    sync; c=$(least "$c" "$(best1 "$kv" data.tre)")
+    sync; f=$(least "$f" "$("$out/fileops" data.tre data*.arb)")
+  done
+  t_conv[$place]=$c t_floor[$place]=$f
 done
+echo "outputs: $(ls data*.arb | wc -l) files, $(cat data*.arb | wc -c) bytes"
+# the disk run when none of the outputs is there yet
+cd "$disk"
+t_new=
+for _ in 1 2 3; do
+  rm -f data*.arb; sync
+  t_new=$(least "$t_new" "$(best1 "$kv" data.tre)")
+done
+# Bio.Phylo's renaming, in memory, once (it takes half a minute)
+cd "$mem"
 mkdir -p bio
 t0=$(now); /usr/bin/python3 "$root/tests/kestrovane/biopython_rename.py" data.tre bio; t1=$(now)
 t_bio=$(echo "$t1 - $t0" | bc -l)
@@ -93,14 +111,25 @@ for f in glob.glob("bio/*.arb"):
 print("%d files differ beyond the lengths; %d lengths differ by one in the fifth decimal" % (wrong, lengths))
 PY
 )
-printf 'kestrovane:            %8.4f s\n' "$t_conv"
-printf 'file operations alone: %8.4f s   ratio %.2f (goal <= 2)\n' "$t_files" "$(echo "$t_conv / $t_files" | bc -l)"
-printf 'Bio.Phylo renaming:    %8.4f s   kestrovane at %.2f%% of it (goal <= 3%%)\n' "$t_bio" \
-  "$(echo "100 * $t_conv / $t_bio" | bc -l)"
+cd "$root"
+printf '                         %10s %10s\n' disk tmpfs
+printf 'kestrovane:              %10.4f %10.4f s   disk/tmpfs %s (goal <= 1.5: %s)\n' "${t_conv[disk]}" \
+  "${t_conv[tmpfs]}" "$(ratio "${t_conv[disk]}" "${t_conv[tmpfs]}")" \
+  "$(met "${t_conv[disk]} <= 1.5 * ${t_conv[tmpfs]}")"
+printf 'I/O floor:               %10.4f %10.4f s   tmpfs: kestrovane/floor %s (goal <= 2: %s)\n' "${t_floor[disk]}" \
+  "${t_floor[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_floor[tmpfs]}")" \
+  "$(met "${t_conv[tmpfs]} <= 2 * ${t_floor[tmpfs]}")"
+printf 'Bio.Phylo renaming:                 %10.4f s   tmpfs: kestrovane/Bio.Phylo %s (goal <= 0.02: %s)\n' "$t_bio" \
+  "$(ratio "${t_conv[tmpfs]}" "$t_bio")" "$(met "${t_conv[tmpfs]} <= 0.02 * $t_bio")"
+printf 'kestrovane, new outputs: %10.4f            disk/tmpfs %s\n' "$t_new" "$(ratio "$t_new" "${t_conv[tmpfs]}")"
 echo "against Bio.Phylo's outputs: $same"
 
-run=$out/big
-rm -rf "$run"; mkdir -p "$run"; cd "$run"
-"$out/gen_trees" 10000 1 big 150
-echo "one tree of 10000 species on one line of $(stat -c %s big.tre) bytes"
-printf 'kestrovane:            %8.4f s\n' "$(best3 "$kv" big.tre)"
+for place in disk tmpfs; do
+  if [ $place = disk ]; then run=$out/big; else run=$shm/big; fi
+  rm -rf "$run"; mkdir -p "$run"; cd "$run"
+  "$out/gen_trees" 10000 1 big 150
+  "$kv" big.tre
+  b=
+  for _ in 1 2 3; do sync; b=$(least "$b" "$(best1 "$kv" big.tre)"); done
+  printf 'one tree of 10000 species on one line of %d bytes, %-5s %8.4f s\n' "$(stat -c %s big.tre)" $place "$b"
+done

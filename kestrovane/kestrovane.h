@@ -113,6 +113,13 @@ void write_ident(std::string &out);
 bool read_length(std::string_view text, float *value);
 // Appends value with "%.5f".
 void write_length(std::string &out, float value);
+// A plain decimal length ("0.01234567", "-2", ".5") written straight as
+// write_length would write its read_length value, when its digits tell that
+// value's five decimals without doubt; false (nothing written) otherwise.
+bool copy_plain_length(std::string_view text, std::string &out);
+// The same for the plain decimal that begins at text: the characters it
+// takes (the caller looks at what follows), or 0 with nothing written.
+size_t copy_plain_length_at(const char *text, const char *end, std::string &out);
 
 // ---- nexus.cpp: NEXUS tree files (MrBayes, BEAST) ----
 

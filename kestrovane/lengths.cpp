@@ -69,6 +69,26 @@ static bool read_plain(std::string_view text, float *value)
     return true;
 }
 
+// The digits of q / 100000 with five decimals, after a sign if minus.
+static void put_fixed5(std::string &out, bool minus, uint64_t q)
+{
+    char text[32];
+    char *p = text + sizeof text;
+    uint64_t whole = q / 100000, frac = q % 100000;
+    for (int k = 0; k < 5; k++) {
+        *--p = char('0' + frac % 10);
+        frac /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (minus)
+        *--p = '-';
+    out.append(p, size_t(text + sizeof text - p));
+}
+
 bool read_length(std::string_view text, float *value)
 {
     if (read_plain(text, value))
@@ -127,19 +147,63 @@ void write_length(std::string &out, float value)
         if (rest > half || (rest == half && (q & 1)))
             q++;
     }
-    char text[32];
-    char *p = text + sizeof text;
-    uint64_t whole = q / 100000, frac = q % 100000;
-    for (int k = 0; k < 5; k++) {
-        *--p = char('0' + frac % 10);
-        frac /= 10;
-    }
-    *--p = '.';
-    do {
-        *--p = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    if (bits >> 31)
-        *--p = '-';
-    out.append(p, size_t(text + sizeof text - p));
+    put_fixed5(out, bits >> 31, q);
+}
+
+size_t copy_plain_length_at(const char *text, const char *end, std::string &out)
+{
+    // The exact decimal value d of the text is q + r / P hundred-thousandths
+    // (q from the digits up to the fifth decimal, r from the k digits after
+    // it, P = 10^k). The float nearest d is within d * 2^-24 of it; rounding
+    // that float to five decimals gives the rounding of d itself whenever d
+    // is farther than that from the middle between two results (checked
+    // with a margin of two).
+    static const uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                      1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+                                      100000000000000, 1000000000000000, 10000000000000000,
+                                      100000000000000000, 1000000000000000000};
+    const char *p = text;
+    bool minus = p < end && *p == '-';
+    if (minus)
+        p++;
+    const char *start = p;
+    uint64_t whole = 0;
+    for (; p < end && unsigned(*p - '0') < 10; p++)
+        whole = whole * 10 + unsigned(*p - '0');
+    size_t whole_digits = size_t(p - start);
+    if (whole_digits > 13)
+        return 0;
+    uint64_t five = 0, r = 0;
+    int decimals = 0, k = 0;
+    if (p < end && *p == '.')
+        for (p++; p < end && unsigned(*p - '0') < 10; p++) {
+            if (decimals < 5) {
+                five = five * 10 + unsigned(*p - '0');
+                decimals++;
+            } else if (k < 18) {
+                r = r * 10 + unsigned(*p - '0');
+                k++;
+            } else {
+                return 0;
+            }
+        }
+    if (whole_digits == 0 && decimals == 0)
+        return 0;
+    for (; decimals < 5; decimals++)
+        five *= 10;
+    uint64_t q = whole * 100000 + five, P = powers[k];
+    uint64_t distance = 2 * r > P ? 2 * r - P : P - 2 * r; // of 2r from P: 0 on the middle
+    if (double(distance) * 4194304.0 <= double(q) * double(P) + double(r)) // 2^22
+        return 0;
+    put_fixed5(out, minus, q + (2 * r > P));
+    return size_t(p - text);
+}
+
+bool copy_plain_length(std::string_view text, std::string &out)
+{
+    size_t before = out.size();
+    if (copy_plain_length_at(text.data(), text.data() + text.size(), out) == text.size())
+        return true;
+    out.resize(before);
+    return false;
 }

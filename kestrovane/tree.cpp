@@ -189,7 +189,15 @@ static bool next_tree(TreeInput &in, std::string *comments)
 static void copy_length(std::string &out, size_t &i)
 {
     const std::string &t = arbre;
-    size_t start = i;
+    size_t start = i, before = out.size();
+    // Most lengths are plain decimals, copied as they are read.
+    if (size_t n = copy_plain_length_at(t.data() + i, t.data() + t.size(), out)) {
+        if (i + n == t.size() || ends_length[(unsigned char)t[i + n]]) {
+            i += n;
+            return;
+        }
+        out.resize(before);
+    }
     while (i < t.size() && !ends_length[(unsigned char)t[i]])
         i++;
     std::string_view text(t.data() + start, i - start);

@@ -262,11 +262,15 @@ std::string folder_sync_problem(const std::string &path, int err)
     return "Problem in flushing the folder " + display(folder_of(path)) + " to the disk (" + std::strerror(err) + ")";
 }
 
-// The permission bits of a new file under the current umask.
+// The permission bits of a new file under the umask, which the programs
+// never change: read once (reading it means setting it twice).
 static mode_t new_file_mode()
 {
-    mode_t mask = ::umask(022);
-    ::umask(mask);
+    static const mode_t mask = [] {
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
     return 0666 & ~mask;
 }
 
@@ -356,7 +360,9 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
     if (f.fd < 0)
         return refused(message, path, unchanged, std::strerror(EEXIST));
     clear_after(path, k, own);
-    if (uid != uid_t(-1) && (uid != ::geteuid() || gid != ::getegid()))
+    static const uid_t own_uid = ::geteuid();
+    static const gid_t own_gid = ::getegid();
+    if (uid != uid_t(-1) && (uid != own_uid || gid != own_gid))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
     if (::fchmod(f.fd, mode) != 0) {
         int err = errno;

@@ -169,6 +169,47 @@ TEST(Lengths, ReadAsStrtofReads)
     }
 }
 
+// The shortcut for plain decimals writes what reading and writing give, or
+// leaves the text to them.
+TEST(Lengths, PlainDecimalsCopiedAsReadAndWritten)
+{
+    auto slow = [](const std::string &text) {
+        float v;
+        std::string out;
+        if (read_length(text, &v))
+            write_length(out, v);
+        return out;
+    };
+    std::vector<std::string> texts = {"0", "-0", "0.0", "-0.0", "5.", ".5", "-.5", "00.10", "0.000005", "0.0000049999",
+                                      "0.00000500001", "-0.000001", "41.9", "41.99999", "83.88608", "123.456", "1e-3",
+                                      "+0.5", "0.06502374", "0.1234550000", "0.12345500000001", "", "-", "."};
+    std::mt19937_64 gen(2026);
+    for (int i = 0; i < 400000; i++) {
+        // few to many decimals, ties and near-ties at the fifth among them
+        unsigned long long m = gen() % 100000000ULL;
+        int decimals = 1 + int(gen() % 12);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%llu.%0*llu%s", gen() % 4 ? "" : "-", m / 1000000, decimals,
+                      m % 1000000, i % 3 == 0 ? "5" : i % 3 == 1 ? "49999999" : "");
+        texts.push_back(text);
+    }
+    int wrong = 0, taken = 0;
+    for (const std::string &text : texts) {
+        std::string out;
+        if (!copy_plain_length(text, out))
+            continue;
+        taken++;
+        if (out != slow(text) && ++wrong <= 10)
+            ADD_FAILURE() << text << ": " << out << " instead of " << slow(text);
+    }
+    EXPECT_GT(taken, 50000);
+    // the lengths of the programs' trees take the shortcut
+    for (const char *text : {"0.06502374", "0.00048243", "1.0", "0.1", "12.345678"}) {
+        std::string out;
+        EXPECT_TRUE(copy_plain_length(text, out)) << text;
+    }
+}
+
 TEST(SingleTree, ChosenByNumber)
 {
     // The choice of one tree belongs to the window; without one, the name
