@@ -19,11 +19,15 @@
 #   - cp copying that tree,
 # then the ratios against the goals: tarnovek no slower than esl-reformat and
 # within 1.5 x cp, kestrovane within 1.5 x cp. Also the shared libraries that
-# each program loads.
+# each program loads. The whole measure is made twice: on the disk, and in
+# memory (tmpfs), where a flush to the disk costs nothing, so that the
+# programs, which flush what they write before they say it is done, meet
+# esl-reformat and cp, which do not, on equal terms; the ratios of both
+# stand side by side.
 #
 #   bench/startup.sh          RUNS (default 1000) runs of each command
-# Work files go to bench/out/startup/ (not kept in git), or to the folder
-# WORK names (WORK=/dev/shm/startup: in memory, without the disk's journal).
+# Work files go to bench/out/startup/ (not kept in git) and to a folder of
+# /dev/shm (removed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,13 +39,24 @@ esl=$(command -v esl-reformat || true)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j 2 --target tarnovek kestrovane >/dev/null
-out=${WORK:-$root/bench/out/startup}
-rm -rf "$out"
-mkdir -p "$out"
-g++ -O2 -std=c++17 -o "$out/interleave" bench/interleave.cpp
-gcc -O2 -shared -fPIC -o "$out/noflush.so" bench/noflush.c
-cd "$out"
+disk=$root/bench/out/startup
+shm=$(mktemp -d /dev/shm/narv-startup.XXXXXX)
+trap 'rm -rf "$shm"' EXIT
+rm -rf "$disk"
+mkdir -p "$disk"
+g++ -O2 -std=c++17 -o "$disk/interleave" bench/interleave.cpp
+gcc -O2 -shared -fPIC -o "$disk/noflush.so" bench/noflush.c
 
+for p in tarnovek kestrovane; do
+    echo "$p loads: $(ldd "$root/build/bin/$p" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
+done
+echo "cp loads: $(ldd "$(command -v cp)" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
+
+# measure PLACE FOLDER: the whole measure in FOLDER (PLACE names it); its times in FOLDER/times.txt.
+measure() {
+local out=$2
+mkdir -p "$out"
+cd "$out"
 # A protein alignment of 38 sequences by 420 columns, a few columns a gap in
 # every sequence, as ALI and as aligned FASTA.
 awk 'BEGIN {
@@ -60,38 +75,44 @@ mkdir crowded
 cp "$root/examples/trees/insects.tre" "$root/examples/trees/insects.nbs" .
 export NARV=$out NARVEXE=$out
 
-for p in tarnovek kestrovane; do
-    echo "$p loads: $(ldd "$root/build/bin/$p" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
-done
-echo "cp loads: $(ldd "$(command -v cp)" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
-echo
-
 tab=$(printf '\t')
 cat >commands.txt <<EOF
 tarnovek --version${tab}${tab}$root/build/bin/tarnovek --version
 tarnovek small.ali${tab}cp small.ali data.ali; rm -f data.bak${tab}$root/build/bin/tarnovek data.ali
 tarnovek again${tab}cp small.ali data.ali${tab}$root/build/bin/tarnovek data.ali
-tarnovek, no flush${tab}cp small.ali data.ali; rm -f data.bak${tab}LD_PRELOAD=$out/noflush.so $root/build/bin/tarnovek data.ali
-kestrovane, no flush${tab}${tab}LD_PRELOAD=$out/noflush.so $root/build/bin/kestrovane insects.tre
+tarnovek, no flush${tab}cp small.ali data.ali; rm -f data.bak${tab}LD_PRELOAD=$disk/noflush.so $root/build/bin/tarnovek data.ali
+kestrovane, no flush${tab}${tab}LD_PRELOAD=$disk/noflush.so $root/build/bin/kestrovane insects.tre
 tarnovek crowded folder${tab}cp small.ali crowded/data.ali; rm -f crowded/data.bak${tab}$root/build/bin/tarnovek crowded/data.ali
 esl-reformat --mingap${tab}${tab}$esl --mingap -o out.afa afa small.afa
 cp small.ali${tab}${tab}cp small.ali copy.ali
 kestrovane insects.tre${tab}${tab}$root/build/bin/kestrovane insects.tre
 cp insects.tre${tab}${tab}cp insects.tre copy.tre
 EOF
-"$out/interleave" "$runs" 50 commands.txt >times.txt
+"$disk/interleave" "$runs" 50 commands.txt >times.txt
 
-mean() { awk -F'\t' -v n="$1" '$1 == n { print $2 }' times.txt; }
 printf '%-24s %9s %8s %9s %8s\n' command "mean ms" "sd ms" "median" "least"
 awk -F'\t' '{ printf "%-24s %9.2f %8.2f %9.2f %8.2f\n", $1, $2, $3, $4, $5 }' times.txt
-t=$(mean "tarnovek small.ali") e=$(mean "esl-reformat --mingap") c1=$(mean "cp small.ali")
-k=$(mean "kestrovane insects.tre") c2=$(mean "cp insects.tre")
+cd "$root"
+}
+
 echo
-printf 'tarnovek / esl-reformat  %.2f   (goal <= 1)\n' "$(echo "$t / $e" | bc -l)"
-printf 'tarnovek / cp            %.2f   (goal <= 1.5)\n' "$(echo "$t / $c1" | bc -l)"
-printf 'kestrovane / cp          %.2f   (goal <= 1.5)\n' "$(echo "$k / $c2" | bc -l)"
-tn=$(mean "tarnovek, no flush")
+echo "== on the disk"
+measure disk "$disk/work"
 echo
-echo "Without the flushes to disk (which neither esl-reformat nor cp waits for):"
-printf 'tarnovek / esl-reformat  %.2f\n' "$(echo "$tn / $e" | bc -l)"
-printf 'tarnovek / cp            %.2f\n' "$(echo "$tn / $c1" | bc -l)"
+echo "== in memory (tmpfs)"
+measure tmpfs "$shm"
+
+mean() { awk -F'\t' -v n="$2" '$1 == n { print $2 }' "$1/times.txt"; }
+ratio() { printf '%.2f' "$(echo "$(mean "$1" "$2") / $(mean "$1" "$3")" | bc -l)"; }
+echo
+printf '%-36s %6s %6s\n' "" disk tmpfs
+printf '%-36s %6s %6s   (goal <= 1)\n' "tarnovek / esl-reformat" "$(ratio "$disk/work" "tarnovek small.ali" "esl-reformat --mingap")" \
+    "$(ratio "$shm" "tarnovek small.ali" "esl-reformat --mingap")"
+printf '%-36s %6s %6s   (goal <= 1.5)\n' "tarnovek / cp" "$(ratio "$disk/work" "tarnovek small.ali" "cp small.ali")" \
+    "$(ratio "$shm" "tarnovek small.ali" "cp small.ali")"
+printf '%-36s %6s %6s   (goal <= 1.5)\n' "kestrovane / cp" "$(ratio "$disk/work" "kestrovane insects.tre" "cp insects.tre")" \
+    "$(ratio "$shm" "kestrovane insects.tre" "cp insects.tre")"
+printf '%-36s %6s %6s\n' "tarnovek without its flushes / esl" "$(ratio "$disk/work" "tarnovek, no flush" "esl-reformat --mingap")" \
+    "$(ratio "$shm" "tarnovek, no flush" "esl-reformat --mingap")"
+printf '%-36s %6s %6s\n' "tarnovek without its flushes / cp" "$(ratio "$disk/work" "tarnovek, no flush" "cp small.ali")" \
+    "$(ratio "$shm" "tarnovek, no flush" "cp small.ali")"
