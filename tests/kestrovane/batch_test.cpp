@@ -104,6 +104,29 @@ TEST(BatchTrees, ManyTreesAreNumberedFromZero)
     EXPECT_EQ(made[45], "data_9.arb");
 }
 
+// Allowed fewer open files than it has outputs, a run puts them in place a
+// part at a time (the outputs of each part flushed together) and loses
+// nothing.
+TEST(BatchTrees, MoreOutputsThanOpenFiles)
+{
+    TempDir whole, parts;
+    for (const TempDir *dir : {&whole, &parts}) {
+        write_file(*dir / "data.tre", fixture("dnapars_ties.tre"));
+        write_file(*dir / "data.nbs", fixture("taxa.nbs"));
+    }
+    ASSERT_EQ(kestrovane(whole, {"data.tre"}).status, 0);
+    RunResult r = run("/bin/sh", {"sh", "-c", "ulimit -n 40 && exec \"$0\" data.tre", bin("kestrovane")},
+                      make_narv_tree(parts.path), parts.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> made = files_ending(parts.path, ".arb");
+    ASSERT_EQ(made, files_ending(whole.path, ".arb"));
+    ASSERT_EQ(made.size(), 46u);
+    for (const std::string &name : made)
+        EXPECT_EQ(read_file(parts / name), read_file(whole / name)) << name;
+    for (const std::string &name : names_in(parts.path))
+        EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+}
+
 TEST(BatchConsensus, RealListingOfConsense)
 {
     TempDir dir;
