@@ -88,6 +88,13 @@ static size_t block_used;
 static size_t row_room; // bytes a row takes while reading: the longest line so far + 1
 static std::vector<size_t> row_start; // rows while reading: offsets in the block
 
+// The text of the file other than its sequence lines (the header lines, the
+// identifier and comment lines, whole, as read), and where the part before
+// each sequence line ends in it: the rewrite puts the rows back between
+// them without reading the file a second time.
+static std::string other_text;
+static std::vector<size_t> other_end;
+
 // The gap counts of the columns, made while the rows are stored (each row is
 // then at hand): gaps counted in every line as read, and the number of lines
 // of each length, for the blanks that fill the shorter rows.
@@ -280,9 +287,11 @@ static int read_header(ali_stream &f, char *text)
     const char *p;
     size_t n;
     bool eol = false;
-    while (!eol && ali_piece(f, &p, &n, &eol))
+    while (!eol && ali_piece(f, &p, &n, &eol)) {
+        other_text.append(p, n);
         if (head.size() < MAX_HEAD + 2)
             head.append(p, std::min(n, MAX_HEAD + 2 - head.size()));
+    }
     if (head.empty() || head[0] != '#')
         return -1;
     size_t len = head.find('\n');
@@ -313,12 +322,16 @@ int read_line(ali_stream &f, bool any, int *no_line)
             ligne = "Line " + std::to_string(*no_line) + " is too long";
             return -1;
         }
-        if (ligne[0] == '#')
+        if (ligne[0] == '#') {
+            other_text += ligne;
             continue;
+        }
         if (!any && ligne[0] != '>') {
             ligne = "Line " + std::to_string(*no_line) + " is not properly formatted: need for >Identifier";
             return -1;
         }
+        if (!any)
+            other_text += ligne; // an identifier line
         ligne.pop_back();
         return 0;
     }
@@ -608,6 +621,8 @@ int read_File_ALI(int mode)
     ident.clear();
     seq.clear();
     row_start.clear();
+    other_text.clear();
+    other_end.clear();
     // A new block for every file: the memory of a larger previous one goes.
     if (block)
         ::munmap(block, block_size);
@@ -664,6 +679,7 @@ int read_File_ALI(int mode)
         }
         if (r != 0)
             return refuse(f, mode, ligne);
+        other_end.push_back(other_text.size());
         nb_spec++;
     }
     if (nb_spec == 0)
@@ -687,6 +703,13 @@ int read_File_ALI(int mode)
     std::vector<int>().swap(rows_of_length);
     counts_match = true;
     return 0;
+}
+
+std::string_view ali_other_text(int i)
+{
+    size_t from = i > 0 ? other_end[size_t(i - 1)] : 0;
+    size_t to = i < int(other_end.size()) ? other_end[size_t(i)] : other_text.size();
+    return std::string_view(other_text).substr(from, to - from);
 }
 
 const uint16_t *read_gap_counts()

@@ -237,50 +237,24 @@ static void put_in_place(tmp_writer &w, const char *p, size_t n)
         flush(w);
 }
 
-// Copies the rest of the current line, whatever its length.
-static void copy_line(ali_stream &in, tmp_writer &w, const char *p, size_t n, bool eol)
+// The new text: the lines of the file read other than its sequence lines,
+// as they were, with the rows in memory, without the removed columns, in
+// place of the sequence lines.
+static void write_tmp(new_file &file)
 {
-    put(w, p, n);
-    while (!eol && ali_piece(in, &p, &n, &eol))
-        put(w, p, n);
-}
-
-// The file read again, its sequence lines replaced by the rows in memory,
-// without the removed columns, into the new file.
-static void write_tmp(const std::string &ali, new_file &file)
-{
-    ali_stream in;
-    ali_open(in, ali.c_str());
     tmp_writer w{file, byte_block(WRITE_BLOCK), 0, 0, {}};
-    const char *p;
-    size_t n;
-    bool eol;
-    for (int header = 0; header < 2; header++)
-        if (ali_piece(in, &p, &n, &eol))
-            copy_line(in, w, p, n, eol);
     rows_changed();
-    for (int i = 0; i < nb_spec;) {
-        if (!ali_piece(in, &p, &n, &eol)) {
-            new_file_abandon(file);
-            erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read); " + ali +
-                          " is left unchanged");
-        }
-        if (p[0] == '>' || p[0] == '#') {
-            copy_line(in, w, p, n, eol);
-            continue;
-        }
-        while (!eol && ali_piece(in, &p, &n, &eol))
-            ;
+    for (int i = 0; i < nb_spec; i++) {
+        std::string_view other = ali_other_text(i);
+        put(w, other.data(), other.size());
         // Compacted here, while the row is written, so that it is read once.
         size_t len = compact_row(seq[i]);
         put_in_place(w, seq[i], len);
         put(w, "\n", 1);
-        i++;
     }
     // What follows the last sequence line (comment lines) stays after it.
-    while (ali_piece(in, &p, &n, &eol))
-        put(w, p, n);
-    ali_close(in);
+    std::string_view rest = ali_other_text(nb_spec);
+    put(w, rest.data(), rest.size());
     flush(w);
 }
 
@@ -388,7 +362,7 @@ void write_file_ALI(int mode)
     }
     new_file file;
     new_file_open(file, target, unchanged);
-    write_tmp(ali, file);
+    write_tmp(file);
     // The backup's name is given before the new text is flushed and made
     // durable after it: on a journaled file system the flush of the text
     // commits the backup's link with it, and the folder's flush that follows

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -85,6 +86,10 @@ bool ali_piece(ali_stream &f, const char **p, size_t *n, bool *eol);
 // line. any false: the line must be an identifier line. Returns 0 (line
 // without its line feed in ligne), -1 (message in ligne) or -2 (end of file).
 int read_line(ali_stream &f, bool any, int *no_line);
+// The lines of the file read, other than its sequence lines, that stand
+// before sequence line i (0 to nb_spec - 1), or after the last one (i ==
+// nb_spec): the header, identifier and comment lines, whole, as read.
+std::string_view ali_other_text(int i);
 // Takes ligne as sequence nb_spec (upper case, alphabet chosen by the first
 // one, every character checked) and stores it in seq. 0, or -1 with the
 // message in ligne.
