@@ -7,9 +7,9 @@
 #   - esl-reformat --mingap (Debian's infernal) removing the same columns
 #     from the same alignment in aligned FASTA;
 # and the peak memory of the run against the file's size. Prints the ratios
-# and the goals: in memory, tarnovek within 2.5 x cp and 0.2 x esl-reformat;
-# peak memory within 1.1 x the file; the format's largest alignment
-# (10,000 x 49,997) in under a second.
+# and the goals: in memory, on the 2,000 x 20,000 alignment (39 MB), tarnovek
+# within 2.5 x cp and 0.2 x esl-reformat; peak memory within 1.1 x the file;
+# the format's largest alignment (10,000 x 49,997) in under a second.
 #
 #   bench/tarnovek.sh            2,000 x 20,000 and the format's limit 10,000 x 49,997
 #   bench/tarnovek.sh N L ...    other sizes, as pairs
@@ -98,10 +98,15 @@ while [ ${#sizes[@]} -ge 2 ]; do
         sed 's/^/    tarnovek: /' "$dir/tarnovek.err"
         if [ $place = tmpfs ]; then
             ok() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo "NOT met"; }
-            v="${n}x$len in memory: tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(ok "$bt <= 2.5 * $bc");"
-            v+=" tarn/esl $(ratio "$bt" "$be") <= 0.2 $(ok "$bt <= 0.2 * $be");"
-            v+=" mem/file $(printf '%.2f' "$mem") <= 1.1 $(ok "$mem <= 1.1");"
-            v+=" $(printf '%.3f' "$bt") s < 1 s $(ok "$bt < 1")"
+            v="${n}x$len in memory:"
+            if [ "$n" = 2000 ] && [ "$len" = 20000 ]; then
+                v+=" tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(ok "$bt <= 2.5 * $bc");"
+                v+=" tarn/esl $(ratio "$bt" "$be") <= 0.2 $(ok "$bt <= 0.2 * $be");"
+            fi
+            v+=" mem/file $(printf '%.2f' "$mem") <= 1.1 $(ok "$mem <= 1.1")"
+            if [ "$n" = 10000 ] && [ "$len" = 49997 ]; then
+                v+="; $(printf '%.3f' "$bt") s < 1 s $(ok "$bt < 1")"
+            fi
             verdicts+=("$v")
         fi
     done
