@@ -537,9 +537,11 @@ void new_file_group_commit(new_file_group &g)
         return;
     // One flush of each file system for all the files of its folders (most
     // often one folder): the data and the journal go to the disk together.
+    // A single file is flushed alone, without what other programs wrote.
     std::unordered_set<std::string> folders;
     for (size_t i = 0; i < n; i++)
-        if (folders.insert(folder_of(g.files[i].path)).second && ::syncfs(g.files[i].fd) != 0) {
+        if (folders.insert(folder_of(g.files[i].path)).second &&
+            (n == 1 ? ::fsync(g.files[i].fd) : ::syncfs(g.files[i].fd)) != 0) {
             int err = errno;
             group_failed(g, i, false, "Problem in writing file " + g.files[i].path + " (" + std::strerror(err) + ")",
                          folders);
