@@ -309,6 +309,9 @@ void analyse_file_all()
         progress_panel("WORK IN PROGRESS");
     TreeInput in;
     std::string out;
+    // A new run of outputs (the chooser converts one file after another).
+    outputs.renamed = 0;
+    outputs.last_renamed.clear();
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);
