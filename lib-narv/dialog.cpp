@@ -20,18 +20,20 @@
 
 namespace narv {
 
-// Left column of a centred dialog of content width w: at least column 1.
+// Left column of a centred dialog of content width w: at least column 2. A
+// dialog from column 1 would have its frame on the screen's own frame, and
+// blanking it would wipe that frame's left side along its rows.
 static int centre_left(int w)
 {
     int left = (_nb_col - w - 1) / 2;
-    return left < 1 ? 1 : left;
+    return left < 2 ? 2 : left;
 }
 
-// Right column of a centred dialog: never past the screen's last column.
+// Right column of a centred dialog: within the screen's own frame.
 static int centre_right(int left, int w)
 {
     int right = left + w;
-    return right > _nb_col ? _nb_col : right;
+    return right > _nb_col - 1 ? _nb_col - 1 : right;
 }
 
 void out_at(int row, int col, int colour, const char *text)

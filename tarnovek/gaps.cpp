@@ -72,6 +72,15 @@ void gap_chars(unsigned char g[4])
         g[k] = g[0];
 }
 
+// The statistics panel of the window, over the chooser's list.
+constexpr int STAT_TOP = 7, STAT_LEFT = 10, STAT_BOTTOM = 10, STAT_RIGHT = 70;
+
+void stat_position_off()
+{
+    _settextwindow(STAT_TOP, STAT_LEFT, STAT_BOTTOM, STAT_RIGHT);
+    _clearscreen(1);
+}
+
 void compute_stat_position(int mode)
 {
     delcom.clear();
@@ -104,7 +113,7 @@ void compute_stat_position(int mode)
         std::fprintf(stderr, "There are %d gaps shared by all the species\n", nb_delcom);
         return;
     }
-    window_hp(7, 10, 10, 70, egacolors[3]);
+    window_hp(STAT_TOP, STAT_LEFT, STAT_BOTTOM, STAT_RIGHT, egacolors[3]);
     _settextcolor(egacolors[7]);
     std::string line = "There are " + std::to_string(nb_delcom) + " gaps shared by all the species";
     _settextposition(2, 3);

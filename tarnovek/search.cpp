@@ -179,6 +179,7 @@ static void removal_asked()
                        12) != 0)
         return;
     write_file_ALI(0);
+    stat_position_off();
     affich_message(n + (nb_delcom == 1 ? " column" : " columns") + " removed from " + file_ALI +
                        "; its previous version is kept as " + bak,
                    12);

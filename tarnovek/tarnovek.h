@@ -119,6 +119,9 @@ extern int nb_delrich;
 void gap_chars(unsigned char g[4]);
 // Classifies the columns (all-gap, gap-rich) and reports the counts.
 void compute_stat_position(int mode);
+// Blanks the statistics panel (and the notice of the rewrite drawn over it):
+// once the file is rewritten, its figures are those of the file before.
+void stat_position_off();
 // Removes the all-gap columns and rewrites the file with a ".bak" backup.
 void write_file_ALI(int mode);
 // The backup's name as a message gives it: the name beside file_ALI, or the

@@ -31,7 +31,8 @@ TEST(Warning, PanelTextsAndBlanking)
     const Case cases[] = {
         {"short message: the 34-column minimum", "Disk full!", 10, {10, 22, 14, 56}, {"Disk full!"}},
         {"50 characters", std::string(50, 'm'), 5, {5, 13, 9, 66}, {std::string(50, 'm')}},
-        {"one word longer than the screen: cut onto a second line", long_word, 3, {3, 1, 8, 78},
+        {"one word longer than the screen: cut onto a second line, the panel inside the screen's frame", long_word,
+         3, {3, 2, 8, 79},
          {long_word.substr(0, 74), long_word.substr(74)}},
         {"words wider than the screen: wrapped between words",
          "The file " + std::string(50, 'p') + " cannot be read: " + std::string(30, 'q'), 3, {3, 3, 8, 75},
@@ -197,7 +198,7 @@ TEST(Confirm, OverwriteQuestion)
          {"The file old.txt exists already and will be overwritten"}},
         {"Escape cancels", "old.txt", "n Esc", -1, {4, 10, 8, 68},
          {"The file old.txt exists already and will be overwritten"}},
-        {"a path longer than the screen: wrapped inside it", path, "Enter", 0, {4, 1, 10, 78},
+        {"a path longer than the screen: wrapped inside it", path, "Enter", 0, {4, 2, 10, 79},
          {"The file", path.substr(0, 74), path.substr(74) + " exists already and will be overwritten"}},
     };
     for (const Case &c : cases) {
