@@ -64,23 +64,15 @@ void init_grid(file_grid &g)
 
 void relayout_grid(file_grid &g)
 {
-    const long at = static_cast<long>(g.no_page) * g.max_file + g.ic;
+    const std::string name = g.ic >= 0 && g.ic < g.nb_affiche ? g.filename[static_cast<size_t>(g.ic)] : std::string();
     init_grid(g);
-    long page = g.max_file > 0 ? at / g.max_file : 0;
-    if (page >= g.nb_page)
-        page = g.nb_page - 1;
-    if (page > 0) {
-        g.no_page = static_cast<int>(page);
-        read_page_grid(g);
-    }
-    long ic = at - static_cast<long>(g.no_page) * g.max_file;
-    g.ic = static_cast<int>(std::max(0L, std::min(ic, static_cast<long>(g.nb_affiche) - 1)));
-    g.icold = g.ic;
+    if (!name.empty())
+        seek_name_grid(g, name);
 }
 
-void read_page_grid(file_grid &g)
+// Takes page no_page of all the names listed (sorted) into filename.
+static void take_page(file_grid &g, std::vector<std::string> &all)
 {
-    std::vector<std::string> all = list_regular_file(g.dir.c_str(), g.patterns.c_str());
     g.listed = static_cast<int>(all.size());
     if (all.empty())
         no_file_grid(g);
@@ -99,26 +91,25 @@ void read_page_grid(file_grid &g)
     g.nb_affiche = static_cast<int>(g.filename.size());
 }
 
+void read_page_grid(file_grid &g)
+{
+    std::vector<std::string> all = list_regular_file(g.dir.c_str(), g.patterns.c_str());
+    take_page(g, all);
+}
+
 bool seek_name_grid(file_grid &g, const std::string &name)
 {
-    std::vector<std::string> all = list_name_file(g.dir.c_str(), g.patterns.c_str());
+    // The same list as the pages', read once: the name's place in it gives
+    // its page and its place on the page.
+    std::vector<std::string> all = list_regular_file(g.dir.c_str(), g.patterns.c_str());
     auto at = std::lower_bound(all.begin(), all.end(), name);
     if (at == all.end() || *at != name || g.max_file <= 0)
         return false;
     const int index = static_cast<int>(at - all.begin());
     g.no_page = index / g.max_file;
-    read_page_grid(g);
-    // The page read may differ from the list above if the folder changed
-    // in between: the name is looked up on the page itself.
-    for (int i = 0; i < g.nb_affiche; i++)
-        if (g.filename[static_cast<size_t>(i)] == name) {
-            g.ic = g.icold = i;
-            return true;
-        }
-    g.no_page = 0;
-    read_page_grid(g);
-    g.ic = g.icold = std::min(g.ic, g.nb_affiche - 1);
-    return false;
+    take_page(g, all);
+    g.ic = g.icold = index % g.max_file;
+    return true;
 }
 
 void color_case_grid(const file_grid &g, int i, bool on)

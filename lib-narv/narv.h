@@ -397,7 +397,7 @@ void relayout_grid(file_grid &g);
 // Reads page no_page into filename (no file any more: the same warning and exit).
 void read_page_grid(file_grid &g);
 // Puts the cursor on the name (whole, as listed), on its page; false, and
-// the grid on page 0 with its cursor kept, when no file has that name any more.
+// the grid as it was, when no file has that name any more.
 bool seek_name_grid(file_grid &g, const std::string &name);
 // The clock, then the grid cleared and drawn with the name at cursor highlighted.
 void affich_all_case_grid(const file_grid &g, int cursor);

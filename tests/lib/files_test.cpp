@@ -277,4 +277,11 @@ TEST(Listing, GridFindsANameOnItsPage)
     EXPECT_FALSE(seek_name_grid(g, "f090.ali"));
     EXPECT_EQ(g.no_page, 0);
     EXPECT_EQ(g.ic, 13);
+    // A folder of a matching name is not listed: it moves no name onto the
+    // next page (f076.ali is the last name of the first page).
+    ASSERT_EQ(::mkdir((dir / "b.ali").c_str(), 0755), 0);
+    init_grid(g);
+    ASSERT_TRUE(seek_name_grid(g, "f076.ali"));
+    EXPECT_EQ(g.no_page, 0);
+    EXPECT_EQ(g.ic, 77);
 }
