@@ -118,8 +118,7 @@ void parcour_possible()
                 // The terminal's new size: the same site and choice, laid out again.
                 open_window(banner);
                 affich_menu_possible();
-                recherche_consensus(s);
-                color_case_choice_imp(choice, 1);
+                affich_site(s, choice);
                 break;
             case KEY_LEFT:
             case KEY_RIGHT:

@@ -616,6 +616,10 @@ TEST(TerminalSize, ResizeLaysTheScreenOutAgain)
         });
         EXPECT_EQ(differences(parse_capture(text, c.cols, c.rows), want, masks), "")
             << plain_text(parse_capture(text, c.cols, c.rows));
+        // The walk's row names and keys are drawn again with the site.
+        if (std::string(c.what) == "walk") {
+            EXPECT_NE(plain_text(parse_capture(text, c.cols, c.rows)).find("ESCAPE:end of the walk"), std::string::npos);
+        }
     }
 }
 
