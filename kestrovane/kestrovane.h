@@ -135,9 +135,10 @@ struct NexusFile {
     std::unordered_map<std::string, std::string> translate;
     explicit NexusFile(const std::string &path);
 };
-// The next tree of the TREES block into arbre as Newick ending with ";\n":
-// 1; 0 at the end of the file; -1 when the file ends inside a tree.
-int next_nexus_tree(NexusFile &file);
+// The next tree of the TREES block into arbre as Newick ending with ";\n"
+// (without build, only passed over, as when the trees are counted): 1; 0 at
+// the end of the file; -1 when the file ends inside a tree.
+int next_nexus_tree(NexusFile &file, bool build = true);
 
 // ---- tree.cpp: tree file conversion ----
 

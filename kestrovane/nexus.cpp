@@ -194,7 +194,7 @@ static void newick_of(NexusFile &r, const std::string &text, size_t i)
     arbre += ";\n";
 }
 
-int next_nexus_tree(NexusFile &r)
+int next_nexus_tree(NexusFile &r, bool build)
 {
     std::string text;
     for (;;) {
@@ -218,7 +218,8 @@ int next_nexus_tree(NexusFile &r)
                 i++;
             if (i >= text.size() || text[i] != '=')
                 continue; // a tree statement without its tree
-            newick_of(r, text, i + 1);
+            if (build)
+                newick_of(r, text, i + 1);
             return 1;
         }
         if (!whole)

@@ -75,7 +75,7 @@ void first_read_tre()
         // A tree that the end of the file cuts counts: its reading says so.
         NexusFile in(file_tre);
         nb_diff_arbre = 0;
-        while (next_nexus_tree(in) != 0)
+        while (next_nexus_tree(in, false) != 0) // counted, not built
             nb_diff_arbre++;
         return;
     }
