@@ -103,25 +103,6 @@ std::string_view sans_break(std::string_view line)
     return line;
 }
 
-// What a failure says of path: the file it names has stayed as it was.
-static std::string unchanged_text(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged" : "; " + path + " has not been written";
-}
-
-void write_whole_file(const std::string &path, const std::string &text)
-{
-    // Written beside its name and renamed into place: the previous file
-    // stays whole until the new one is, and a link of that name is replaced,
-    // never written through.
-    std::string unchanged = unchanged_text(path);
-    new_file file;
-    new_file_open(file, path, unchanged);
-    new_file_write(file, text.data(), text.size());
-    new_file_commit(file);
-}
-
 void write_output(new_file_group &outputs, const std::string &path, const std::string &text)
 {
     new_file_group_write(outputs, path, unchanged_text(path), text.data(), text.size());

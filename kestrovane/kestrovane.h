@@ -70,8 +70,6 @@ struct LineFile {
 bool next_line(LineFile &file, std::string_view *line);
 // The line without its final "\n" or "\r\n".
 std::string_view sans_break(std::string_view line);
-// Replaces the file path by text; fatal when it cannot be written in full.
-void write_whole_file(const std::string &path, const std::string &text);
 // One of several outputs of a run, which new_file_group_commit then puts in
 // place together (one flush to the disk for all).
 void write_output(narv::new_file_group &outputs, const std::string &path, const std::string &text);

@@ -184,6 +184,13 @@ void new_file_sync(new_file &f);
 // over path and flushes the folder; fatal on failure (after the rename, with
 // a message that says the new text is in place).
 void new_file_commit(new_file &f);
+// What a failure says of path after its message: "; path is left unchanged",
+// or "; path has not been written" when there is no file of that name yet.
+std::string unchanged_text(const std::string &path);
+// Replaces path by text in one step, as a new file committed; fatal (with
+// unchanged_text) when it cannot be written in full.
+void write_whole_file(const std::string &path, const std::string &text);
+
 // The new files of one run given their names together (the outputs of a
 // conversion): each is written to its temporary file as a new_file is; then
 // all are flushed to disk together (one flush of the file system: the

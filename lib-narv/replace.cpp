@@ -464,6 +464,22 @@ void new_file_commit(new_file &f)
                       " holds the new text, but a crash of the system may still bring back the old one");
 }
 
+// ---- whole files ----
+
+std::string unchanged_text(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged" : "; " + path + " has not been written";
+}
+
+void write_whole_file(const std::string &path, const std::string &text)
+{
+    new_file file;
+    new_file_open(file, path, unchanged_text(path));
+    new_file_write(file, text.data(), text.size());
+    new_file_commit(file);
+}
+
 // ---- groups of new files ----
 
 // Files the group may hold open at once: as many as the process may open,

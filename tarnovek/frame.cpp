@@ -294,13 +294,7 @@ void write_FRA_NOM()
     // reference file as it was, for this program and the others that share
     // it; a link of that name is replaced, never written through.
     std::string path = std::string(dir_DATA) + file_REF;
-    std::string text = file_frame[no_frame] + "\n" + file_NOM + "\n" + file_COL + "\n";
-    struct stat st;
-    new_file f;
-    new_file_open(f, path,
-                  ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged" : "; " + path + " has not been written");
-    new_file_write(f, text.data(), text.size());
-    new_file_commit(f);
+    write_whole_file(path, file_frame[no_frame] + "\n" + file_NOM + "\n" + file_COL + "\n");
 }
 
 // ---- the frame list screen ----
