@@ -35,12 +35,10 @@ void convert_file_PHYLIP()
     // A name that holds no readable regular file (a folder, a FIFO, a file
     // that cannot be read) is said as it is, and nothing is converted.
     std::string why;
-    int fd = open_regular(file_PHYLIP.c_str(), &why);
-    if (fd < 0) {
+    if (!readable_regular(file_PHYLIP.c_str(), &why)) {
         avertir(reading_problem(file_PHYLIP, why));
         return;
     }
-    ::close(fd);
     if (is_tree_name(file_PHYLIP))
         analyse_file_tre();
     if (file_PHYLIP.find(".out") != std::string::npos)

@@ -113,12 +113,10 @@ int read_file_nb()
         }
     }
     std::string why;
-    int fd = open_regular(file_nb.c_str(), &why);
-    if (fd < 0) {
+    if (!readable_regular(file_nb.c_str(), &why)) {
         avertir(reading_problem(file_nb, why));
         return -1;
     }
-    ::close(fd);
     nb_comment = 0;
     comment.clear();
     LineFile file(file_nb);

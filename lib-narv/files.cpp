@@ -289,6 +289,15 @@ int open_regular(const char *path, std::string *why)
     return fd;
 }
 
+bool readable_regular(const char *path, std::string *why)
+{
+    int fd = open_regular(path, why);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 FILE *fopen_regular(const char *path, std::string *why)
 {
     int fd = open_regular(path, why);

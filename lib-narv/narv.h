@@ -92,6 +92,8 @@ FILE *ffopen(const char *path, const char *mode);
 // *why the system's reason ("No such file or directory") or what the name
 // holds ("is a FIFO, not a regular file"; a device, a folder, a socket).
 int open_regular(const char *path, std::string *why);
+// True when open_regular opens path (then closed again); false with *why.
+bool readable_regular(const char *path, std::string *why);
 // The same as a stream (nullptr with *why).
 FILE *fopen_regular(const char *path, std::string *why);
 // "Problem in reading file %s (%s)": the path and the reason of open_regular.

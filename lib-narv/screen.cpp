@@ -113,14 +113,12 @@ static GrFont *choose_font()
             std::snprintf(name, sizeof name, "%scour%d.fnt", dir_NARVEXE, h);
         else
             std::snprintf(name, sizeof name, "%sxm%dx%d.fnt", dir_NARVEXE, w, h);
-        // A name that holds anything but a regular file is said and left.
-        std::string why;
-        int fd = open_regular(name, &why);
-        if (fd >= 0)
-            ::close(fd);
-        else if (file_exists(name))
-            std::fprintf(stderr, "%s: a font of the system is used\n", shown_text(reading_problem(name, why)).c_str());
+        // A name that holds anything but a regular file (which the loading
+        // refuses) is said and left.
         font = GrLoadFont(name);
+        std::string why;
+        if (!font && file_exists(name) && !readable_regular(name, &why))
+            std::fprintf(stderr, "%s: a font of the system is used\n", shown_text(reading_problem(name, why)).c_str());
         loaded = font != nullptr;
         if (font && (font->width != w || font->height != h)) {
             GrFont *cell = grx_cell_font(font, w, h);

@@ -234,14 +234,8 @@ static bool ref_line(FILE *f, std::string &text)
 // True when path names a regular file that can be opened for reading.
 static bool readable(const std::string &path)
 {
-    if (path.empty())
-        return false;
     std::string why;
-    int fd = open_regular(path.c_str(), &why);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return !path.empty() && readable_regular(path.c_str(), &why);
 }
 
 // The remembered species-group file as a path that can be opened: a name

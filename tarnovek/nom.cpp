@@ -146,14 +146,12 @@ int choice_file_NOM()
                 std::string chosen = std::string(dir_DATA) + found[cursor] + ".nom";
                 // Gone or changed since it was listed: said, and the list stays.
                 std::string why;
-                int fd = open_regular(chosen.c_str(), &why);
-                if (fd < 0) {
+                if (!readable_regular(chosen.c_str(), &why)) {
                     affich_avert(reading_problem(found[cursor] + ".nom", why).c_str(), 9);
                     affich_choice_file_NOM(count, names.data());
                     _color_case_option(names.data(), NAME_SLOT, cursor, 1);
                     break;
                 }
-                ::close(fd);
                 efface_choice_file_NOM(count);
                 file_NOM = chosen;
                 return 0;
