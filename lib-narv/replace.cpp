@@ -262,6 +262,37 @@ std::string folder_sync_problem(const std::string &path, int err)
     return "Problem in flushing the folder " + display(folder_of(path)) + " to the disk (" + std::strerror(err) + ")";
 }
 
+// The messages of a failed write and of a failed rename of f.
+static std::string write_problem(const std::string &path, int err)
+{
+    return "Problem in writing file " + path + " (" + std::strerror(err) + ")";
+}
+
+static std::string rename_problem(const new_file &f, int err)
+{
+    return "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) + ")";
+}
+
+// What a failed flush of the folder after path's rename says: the new text
+// is there, but not yet safe.
+static std::string name_not_safe(const std::string &path, int err)
+{
+    return folder_sync_problem(path, err) + "; " + path +
+           " holds the new text, but a crash of the system may still bring back the old one";
+}
+
+// Renames f's temporary file to its final name: 0, or the error number (the
+// temporary file then still listed for removal).
+static int give_name(new_file &f)
+{
+    if (::rename(f.tmp.c_str(), f.path.c_str()) != 0)
+        return errno;
+    drop_pending(f.pending);
+    f.pending = -1;
+    f.tmp.clear();
+    return 0;
+}
+
 // The permission bits of a new file under the umask, which the programs
 // never change: read once (reading it means setting it twice).
 static mode_t new_file_mode()
@@ -367,7 +398,7 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
     if (::fchmod(f.fd, mode) != 0) {
         int err = errno;
         new_file_abandon(f);
-        *message = "Problem in writing file " + path + " (" + std::strerror(err) + ")" + unchanged;
+        *message = write_problem(path, err) + unchanged;
         return -1;
     }
     return 0;
@@ -382,16 +413,11 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
 
 int new_file_name_now(new_file &f, std::string *message)
 {
-    if (::rename(f.tmp.c_str(), f.path.c_str()) != 0) {
-        int err = errno;
-        *message = "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) + ")" +
-                   f.unchanged;
+    if (int err = give_name(f)) {
+        *message = rename_problem(f, err) + f.unchanged;
         new_file_abandon(f);
         return -1;
     }
-    drop_pending(f.pending);
-    f.pending = -1;
-    f.tmp.clear();
     int fd = f.fd;
     f.fd = -1;
     return fd;
@@ -414,7 +440,7 @@ void new_file_write(new_file &f, const char *p, size_t n)
 
 void new_file_failed(new_file &f, int err)
 {
-    new_file_fatal(f, "Problem in writing file " + f.path + " (" + std::strerror(err) + ")");
+    new_file_fatal(f, write_problem(f.path, err));
 }
 
 new_file::~new_file()
@@ -450,18 +476,11 @@ void new_file_commit(new_file &f)
     f.fd = -1;
     if (::close(fd) != 0)
         new_file_failed(f, errno);
-    if (::rename(f.tmp.c_str(), f.path.c_str()) != 0) {
-        int err = errno;
-        new_file_fatal(f, "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) +
-                              ")");
-    }
-    drop_pending(f.pending);
-    f.pending = -1;
-    f.tmp.clear();
+    if (int err = give_name(f))
+        new_file_fatal(f, rename_problem(f, err));
     // The new name is given, but not yet safe on the disk.
     if (int err = sync_folder(f.path))
-        erreur_fatale(folder_sync_problem(f.path, err) + "; " + f.path +
-                      " holds the new text, but a crash of the system may still bring back the old one");
+        erreur_fatale(name_not_safe(f.path, err));
 }
 
 // ---- whole files ----
@@ -559,8 +578,7 @@ void new_file_group_commit(new_file_group &g)
         if (folders.insert(folder_of(g.files[i].path)).second &&
             (n == 1 ? ::fsync(g.files[i].fd) : ::syncfs(g.files[i].fd)) != 0) {
             int err = errno;
-            group_failed(g, i, false, "Problem in writing file " + g.files[i].path + " (" + std::strerror(err) + ")",
-                         folders);
+            group_failed(g, i, false, write_problem(g.files[i].path, err), folders);
         }
     for (size_t i = 0; i < n; i++) {
         new_file &f = g.files[i];
@@ -569,17 +587,10 @@ void new_file_group_commit(new_file_group &g)
         f.fd = -1;
         if (::close(fd) != 0) {
             int err = errno;
-            group_failed(g, i, true, "Problem in writing file " + f.path + " (" + std::strerror(err) + ")", folders);
+            group_failed(g, i, true, write_problem(f.path, err), folders);
         }
-        if (::rename(f.tmp.c_str(), f.path.c_str()) != 0) {
-            int err = errno;
-            group_failed(g, i, true,
-                         "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) + ")",
-                         folders);
-        }
-        drop_pending(f.pending);
-        f.pending = -1;
-        f.tmp.clear();
+        if (int err = give_name(f))
+            group_failed(g, i, true, rename_problem(f, err), folders);
     }
     g.renamed += n;
     g.last_renamed = g.files.back().path;
@@ -589,8 +600,7 @@ void new_file_group_commit(new_file_group &g)
     for (const std::string &folder : folders)
         if (int err = sync_folder(folder)) {
             if (g.renamed == 1)
-                erreur_fatale(folder_sync_problem(first, err) + "; " + first +
-                              " holds the new text, but a crash of the system may still bring back the old one");
+                erreur_fatale(name_not_safe(first, err));
             erreur_fatale(folder_sync_problem(folder, err) + "; the " + std::to_string(g.renamed) +
                           " files of this run up to " + g.last_renamed +
                           " hold their new text, but a crash of the system may still bring back the old ones");
@@ -663,7 +673,7 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
         return;
     }
     if (err != 0)
-        erreur_fatale("Problem in writing file " + bak + " (" + std::strerror(err) + ")" + unchanged);
+        erreur_fatale(write_problem(bak, err) + unchanged);
     if (::rename(tmp.c_str(), bak.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
