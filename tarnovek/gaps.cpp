@@ -320,18 +320,29 @@ void unlock_file_ALI()
     lock_path.clear();
 }
 
+// The file that the name ali leads to: ali itself, or the real path of the
+// file a link of that name leads to; false (errno set) when a link's file
+// cannot be found.
+static bool alignment_target(const std::string &ali, std::string *target)
+{
+    *target = ali;
+    struct stat st;
+    if (::lstat(ali.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    char *real = ::realpath(ali.c_str(), nullptr);
+    if (!real)
+        return false;
+    *target = real;
+    std::free(real);
+    return true;
+}
+
 std::string backup_name_ALI(int mode)
 {
-    std::string ali = path_ALI(mode);
-    struct stat st;
-    if (::lstat(ali.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // The backup stands beside the file that the link leads to.
-        if (char *real = ::realpath(ali.c_str(), nullptr)) {
-            std::string bak = with_extension(real, ".bak");
-            std::free(real);
-            return bak;
-        }
-    }
+    // The backup of a link stands beside the file that the link leads to.
+    std::string ali = path_ALI(mode), target;
+    if (alignment_target(ali, &target) && target != ali)
+        return with_extension(target, ".bak");
     return with_extension(file_ALI, ".bak");
 }
 
@@ -340,17 +351,11 @@ void write_file_ALI(int mode)
     std::string ali = path_ALI(mode);
     // A link: the alignment it leads to is rewritten, its backup beside it,
     // and the link stays.
-    std::string target = ali;
-    struct stat st;
-    if (::lstat(ali.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char *real = ::realpath(ali.c_str(), nullptr);
-        if (!real) {
-            int err = errno;
-            erreur_fatale("Problem in opening file " + ali + " (" + std::strerror(err) + "); nothing has "
-                          "been changed");
-        }
-        target = real;
-        std::free(real);
+    std::string target;
+    if (!alignment_target(ali, &target)) {
+        int err = errno;
+        erreur_fatale("Problem in opening file " + ali + " (" + std::strerror(err) + "); nothing has "
+                      "been changed");
     }
     std::string bak = with_extension(target, ".bak");
     std::string unchanged = "; " + ali + " is left unchanged";
@@ -360,6 +365,7 @@ void write_file_ALI(int mode)
     // Another run of the program rewriting the same file is waited for; a
     // file changed since it was read is not rewritten from the old reading.
     lock_file_ALI(mode);
+    struct stat st;
     if (::stat(target.c_str(), &st) != 0 || !same_stat(st, stat_ALI) || st.st_size != stat_ALI.st_size ||
         st.st_mtim.tv_sec != stat_ALI.st_mtim.tv_sec || st.st_mtim.tv_nsec != stat_ALI.st_mtim.tv_nsec)
         erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
