@@ -49,16 +49,6 @@ std::string tarnovek()
     return testsupport::bin("tarnovek");
 }
 
-// Some dump shows text somewhere.
-bool shows_anywhere(const Session &s, const std::string &text)
-{
-    for (const Dump &d : s.dumps)
-        for (int r = 1; r <= d.rows; r++)
-            if (d.row(r).find(text) != std::string::npos)
-                return true;
-    return false;
-}
-
 } // namespace
 
 // Each file the programs write, made a symbolic link to a file of the user:
@@ -233,7 +223,7 @@ TEST(Hostile, WindowReadersGoOnWithoutWhatIsNotAFile)
         ASSERT_EQ(::symlink("/dev/zero", (h.dir / "narvexe/TARNOVEK.HLP").c_str()), 0);
         Session s = h.window({tarnovek()}, "F1 Esc Esc \"y\"");
         EXPECT_EQ(s.run.status, 0) << s.run.err;
-        EXPECT_TRUE(shows_anywhere(s, "TARNOVEK.HLP (is a device, not a regular file)"));
+        EXPECT_TRUE(s.shows("TARNOVEK.HLP (is a device, not a regular file)"));
     }
     {
         SCOPED_TRACE("korda.ref a FIFO: said, then asked for as on a first run");
@@ -242,8 +232,8 @@ TEST(Hostile, WindowReadersGoOnWithoutWhatIsNotAFile)
         ASSERT_EQ(::mkfifo((h.dir / "narv/data/korda.ref").c_str(), 0644), 0);
         Session s = h.window({tarnovek()}, "Esc Enter Esc \"y\"");
         EXPECT_EQ(s.run.status, 0) << s.run.err;
-        EXPECT_TRUE(shows_anywhere(s, "korda.ref (is a FIFO, not a regular file)"));
-        EXPECT_TRUE(shows_anywhere(s, "Choice the file containing the connection species-group:"));
+        EXPECT_TRUE(s.shows("korda.ref (is a FIFO, not a regular file)"));
+        EXPECT_TRUE(s.shows("Choice the file containing the connection species-group:"));
     }
     {
         SCOPED_TRACE("a font file that is a FIFO");
@@ -316,7 +306,7 @@ TEST(Hostile, AlignmentThatCannotBeReadIsAWarning)
         Session s = h.window({testsupport::bin("panels_driver"), "read", c.name}, "Esc");
         EXPECT_EQ(s.run.status, 3) << s.run.err;
         EXPECT_EQ(s.run.out, "read -1 sequences 0 columns 0\n");
-        EXPECT_TRUE(shows_anywhere(s, std::string("Problem in reading file ") + c.name + " (" + c.why + ")"));
+        EXPECT_TRUE(s.shows(std::string("Problem in reading file ") + c.name + " (" + c.why + ")"));
     }
 }
 
@@ -328,7 +318,7 @@ TEST(Hostile, ControlCharacterInASequenceIsShown)
     testsupport::write_file(h.dir / "seq/n.ali", std::string("#DNA\n#t\n>a\nA\0C\n", 15));
     Session s = h.window({testsupport::bin("panels_driver"), "read", "n.ali"}, "Esc");
     EXPECT_EQ(s.run.status, 3) << s.run.err;
-    EXPECT_TRUE(shows_anywhere(s, "Character ^@ is not a base (a)"));
+    EXPECT_TRUE(s.shows("Character ^@ is not a base (a)"));
     testsupport::write_file(h.work + "/n.ali", std::string("#DNA\n#t\n>a\nA\0C\n", 15));
     testsupport::RunResult r = h.batch("tarnovek", "n");
     EXPECT_EQ(r.err, "\nCharacter ^@ is not a base (a)\n\n");
@@ -380,7 +370,7 @@ TEST(Hostile, FilesOfAnotherUser)
     open_to_all(dumps);
     Session s = dialogs::run_screens(as_nobody({tarnovek()}), h.env, h.work, "Down Enter Esc Esc \"y\"", dumps);
     EXPECT_EQ(s.run.status, 0) << s.run.err;
-    EXPECT_TRUE(shows_anywhere(s, "Problem in reading file b.ali (Permission denied)"));
+    EXPECT_TRUE(s.shows("Problem in reading file b.ali (Permission denied)"));
     // Back in the chooser, on the same name.
     ASSERT_GE(s.dumps.size(), 3u);
     const Dump &back = s.dumps[s.dumps.size() - 2];
@@ -399,6 +389,6 @@ TEST(Hostile, CreateOnAFolderIsAWarning)
     Session s = h.window({testsupport::bin("frames_driver"), "nom"}, "Up Enter \"dd\" Enter Esc Esc Esc");
     EXPECT_EQ(s.run.status, 3) << s.run.err;
     EXPECT_EQ(s.run.out, "choice -1\nnom \n");
-    EXPECT_TRUE(shows_anywhere(s, "Problem in opening file dd.nom for writing (Is a directory)"));
+    EXPECT_TRUE(s.shows("Problem in opening file dd.nom for writing (Is a directory)"));
     EXPECT_TRUE(testsupport::exists(h.dir / "narv/data/dd.nom/inside"));
 }
