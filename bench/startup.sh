@@ -52,9 +52,13 @@ for p in tarnovek kestrovane; do
 done
 echo "cp loads: $(ldd "$(command -v cp)" | awk '{ print $1 }' | grep -v vdso | tr '\n' ' ')"
 
-# measure PLACE FOLDER: the whole measure in FOLDER (PLACE names it); its times in FOLDER/times.txt.
+# measure TITLE FOLDER: the whole measure in FOLDER, under the heading TITLE;
+# its times in FOLDER/times.txt. (The body is not indented: it holds a here
+# document, whose lines must stay as they are.)
 measure() {
 local out=$2
+echo
+echo "== $1"
 mkdir -p "$out"
 cd "$out"
 # A protein alignment of 38 sequences by 420 columns, a few columns a gap in
@@ -95,12 +99,8 @@ awk -F'\t' '{ printf "%-24s %9.2f %8.2f %9.2f %8.2f\n", $1, $2, $3, $4, $5 }' ti
 cd "$root"
 }
 
-echo
-echo "== on the disk"
-measure disk "$disk/work"
-echo
-echo "== in memory (tmpfs)"
-measure tmpfs "$shm"
+measure "on the disk" "$disk/work"
+measure "in memory (tmpfs)" "$shm"
 
 mean() { awk -F'\t' -v n="$2" '$1 == n { print $2 }' "$1/times.txt"; }
 ratio() { printf '%.2f' "$(echo "$(mean "$1" "$2") / $(mean "$1" "$3")" | bc -l)"; }

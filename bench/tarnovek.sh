@@ -38,6 +38,7 @@ now() { date +%s.%N; }
 # best TIMES: the smallest of the numbers given
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+met() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo "NOT met"; }
 
 if [ $# -ge 2 ]; then sizes=("$@"); else sizes=(2000 20000 10000 49997); fi
 printf '%-16s %-6s %8s %9s %8s %8s %8s %8s %8s %8s %9s\n' alignment place "file MB" tarnovek cp \
@@ -97,15 +98,14 @@ while [ ${#sizes[@]} -ge 2 ]; do
             "$(ratio "$bt" "$bc")" "$(ratio "$bt" "$be")" "$mem"
         sed 's/^/    tarnovek: /' "$dir/tarnovek.err"
         if [ $place = tmpfs ]; then
-            ok() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo "NOT met"; }
             v="${n}x$len in memory:"
             if [ "$n" = 2000 ] && [ "$len" = 20000 ]; then
-                v+=" tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(ok "$bt <= 2.5 * $bc");"
-                v+=" tarn/esl $(ratio "$bt" "$be") <= 0.2 $(ok "$bt <= 0.2 * $be");"
+                v+=" tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(met "$bt <= 2.5 * $bc");"
+                v+=" tarn/esl $(ratio "$bt" "$be") <= 0.2 $(met "$bt <= 0.2 * $be");"
             fi
-            v+=" mem/file $(printf '%.2f' "$mem") <= 1.1 $(ok "$mem <= 1.1")"
+            v+=" mem/file $(printf '%.2f' "$mem") <= 1.1 $(met "$mem <= 1.1")"
             if [ "$n" = 10000 ] && [ "$len" = 49997 ]; then
-                v+="; $(printf '%.3f' "$bt") s < 1 s $(ok "$bt < 1")"
+                v+="; $(printf '%.3f' "$bt") s < 1 s $(met "$bt < 1")"
             fi
             verdicts+=("$v")
         fi
