@@ -4,6 +4,7 @@
 // colours, with the memory driver's dump after the same keys. Also: the
 // terminal given back at the end (Escape, a signal, a fatal error, the
 // launcher), a terminal too small, a resize, and a terminal of 8 colours.
+#include "../dialogs/screen_run.h"
 #include "need_tool.h"
 #include "proc.h"
 
@@ -35,45 +36,12 @@ struct TermCell {
 };
 typedef std::vector<std::vector<TermCell>> TermScreen;
 
-// One cell of a memory dump.
-struct DumpCell {
-    char ch = ' ';
-    int fg = 0, bg = 0;
-};
-struct Dump {
-    int cols = 0, rows = 0;
-    int cursor_row = 0, cursor_col = 0; // 1-based; 0: none
-    std::vector<std::vector<DumpCell>> cells;
-};
+using dialogs::Dump;
 
-Dump parse_dump(const std::string &text)
+// The colour (0..15) of a dump's cell, from its row of hex digits; 0-based.
+int colour(const std::vector<std::string> &codes, int r, int c)
 {
-    Dump d;
-    std::istringstream in(text);
-    std::string line;
-    std::vector<std::string> part[3];
-    int which = -1;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 6, "cells ") == 0) {
-            std::sscanf(line.c_str(), "cells %dx%d", &d.cols, &d.rows);
-        } else if (line.compare(0, 7, "cursor ") == 0) {
-            if (line != "cursor none")
-                std::sscanf(line.c_str(), "cursor %d %d", &d.cursor_row, &d.cursor_col);
-        } else if (line == "text" || line == "fg" || line == "bg") {
-            which = line == "text" ? 0 : line == "fg" ? 1 : 2;
-        } else if (which >= 0 && line.compare(0, 6, "title ") != 0) {
-            part[which].push_back(line);
-        }
-    }
-    d.cells.assign(static_cast<size_t>(d.rows), std::vector<DumpCell>(static_cast<size_t>(d.cols)));
-    for (int r = 0; r < d.rows && r < static_cast<int>(part[0].size()); ++r)
-        for (int c = 0; c < d.cols; ++c) {
-            DumpCell &k = d.cells[r][c];
-            k.ch = part[0][r][c];
-            k.fg = std::stoi(part[1][r].substr(c, 1), nullptr, 16);
-            k.bg = std::stoi(part[2][r].substr(c, 1), nullptr, 16);
-        }
-    return d;
+    return std::stoi(codes[static_cast<size_t>(r)].substr(static_cast<size_t>(c), 1), nullptr, 16);
 }
 
 // The cells of capture-pane -p -e, rows x cols (cells it leaves out are blanks).
@@ -181,20 +149,21 @@ std::string differences(const TermScreen &t, const Dump &d, const std::vector<Ma
                 masked = masked || (r >= m.r1 && r <= m.r2 && c >= m.c1 && c <= m.c2);
             if (masked)
                 continue;
-            const DumpCell &k = d.cells[r][c];
+            const char ch = d.text[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            const int fg = colour(d.fg, r, c), bg = colour(d.bg, r, c);
             const TermCell &v = t[r][c];
-            int want_bg = eight ? ansi_of(k.bg & 7) : ansi_of(k.bg);
-            int want_fg = eight ? ansi_of(k.fg & 7) : ansi_of(k.fg);
+            int want_bg = eight ? ansi_of(bg & 7) : ansi_of(bg);
+            int want_fg = eight ? ansi_of(fg & 7) : ansi_of(fg);
             bool ok;
-            if (k.ch == ' ')
+            if (ch == ' ')
                 ok = (v.ch == " " || is_box(v.ch)) && v.bg == want_bg;
-            else if (k.ch == '?')
+            else if (ch == '?')
                 ok = v.bg == want_bg && (v.ch == "?" || static_cast<unsigned char>(v.ch[0]) >= 0x80);
             else
-                ok = v.ch == std::string(1, k.ch) && v.fg == want_fg && v.bg == want_bg &&
-                     (!eight || v.bold == (k.fg >= 8));
+                ok = v.ch == std::string(1, ch) && v.fg == want_fg && v.bg == want_bg &&
+                     (!eight || v.bold == (fg >= 8));
             if (!ok && shown++ < 8)
-                out << "row " << r + 1 << " col " << c + 1 << ": dump '" << k.ch << "' fg " << k.fg << " bg " << k.bg
+                out << "row " << r + 1 << " col " << c + 1 << ": dump '" << ch << "' fg " << fg << " bg " << bg
                     << ", terminal '" << v.ch << "' fg " << v.fg << " bg " << v.bg << (v.bold ? " bold" : "")
                     << "\n";
         }
@@ -341,18 +310,9 @@ struct Scene {
     // The last screen of a memory run with these keys.
     Dump memory(const std::string &program, const std::string &keys)
     {
-        std::string dumps = dir / "dumps";
-        std::system(("rm -rf '" + dumps + "'").c_str());
-        std::map<std::string, std::string> e = env;
-        e["GRX_DRIVER"] = "memory";
-        e["GRX_KEYS"] = keys;
-        e["GRX_DUMP"] = dumps;
-        RunResult r = run(bin(program), {bin(program)}, e, work);
-        EXPECT_EQ(r.status, 3) << r.err;
-        std::vector<std::string> files = files_ending(dumps, ".txt");
-        if (files.empty())
-            return Dump();
-        return parse_dump(read_file(dumps + "/" + files.back()));
+        dialogs::Session s = dialogs::run_screens({bin(program)}, env, work, keys, dialogs::next_dump_dir(dir.path));
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        return s.dumps.empty() ? Dump() : s.last();
     }
 };
 
@@ -727,10 +687,10 @@ namespace {
 std::string highlighted(const Dump &d)
 {
     std::string name;
-    for (const auto &row : d.cells)
-        for (const DumpCell &k : row)
-            if (k.fg == 14 && k.ch != ' ')
-                name += k.ch;
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c)
+            if (colour(d.fg, r, c) == 14 && d.text[static_cast<size_t>(r)][static_cast<size_t>(c)] != ' ')
+                name += d.text[static_cast<size_t>(r)][static_cast<size_t>(c)];
     return name;
 }
 
@@ -747,19 +707,16 @@ TEST(TerminalSize, ResizeKeepsTheHighlightedName)
         std::snprintf(name, sizeof name, "t%03d.tre", i);
         write_file(dir / ("work/" + std::string(name)), "(a,b);\n");
     }
-    env["GRX_DRIVER"] = "memory";
     // 80 x 34: 84 names a page; F8 shows the second, Down Down is t087.tre.
     // 160 x 50: one page of 308; 80 x 20: pages of 42, t087.tre on the third.
-    env["GRX_KEYS"] = "F8 Down Down Resize=160x50 Resize=80x20";
-    env["GRX_DUMP"] = dir / "dumps";
-    RunResult r = run(bin("kestrovane"), {bin("kestrovane")}, env, dir / "work");
-    ASSERT_EQ(r.status, 3) << r.err;
-    std::vector<std::string> files = files_ending(dir / "dumps", ".txt");
-    ASSERT_EQ(files.size(), 6u);
+    dialogs::Session s = dialogs::run_screens({bin("kestrovane")}, env, dir / "work",
+                                              "F8 Down Down Resize=160x50 Resize=80x20", dir / "dumps");
+    ASSERT_EQ(s.run.status, 3) << s.run.err;
+    ASSERT_EQ(s.dumps.size(), 6u);
     const int sizes[3][2] = {{80, 34}, {160, 50}, {80, 20}};
     for (int k = 0; k < 3; ++k) {
-        Dump d = parse_dump(read_file(dir / ("dumps/" + files[3 + k])));
-        SCOPED_TRACE(files[3 + k]);
+        const Dump &d = s.dumps[static_cast<size_t>(3 + k)];
+        SCOPED_TRACE("dump " + std::to_string(4 + k));
         EXPECT_EQ(d.cols, sizes[k][0]);
         EXPECT_EQ(d.rows, sizes[k][1]);
         EXPECT_EQ(highlighted(d), "t087.tre");
