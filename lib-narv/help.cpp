@@ -25,7 +25,7 @@ static std::string help_path(const char *name)
 
 // The viewer, opened at the page of the first line that begins with heading
 // (none: the first page).
-static void aide_from(const char *name, const char *heading, int top, int left, int bottom, int right)
+void _aide_at(const char *name, const char *heading, int top, int left, int bottom, int right)
 {
     std::string path = help_path(name);
     if (!file_exists(path.c_str())) {
@@ -74,12 +74,7 @@ static void aide_from(const char *name, const char *heading, int top, int left, 
 
 void _aide(const char *name, int top, int left, int bottom, int right)
 {
-    aide_from(name, nullptr, top, left, bottom, right);
-}
-
-void _aide_at(const char *name, const char *heading, int top, int left, int bottom, int right)
-{
-    aide_from(name, heading, top, left, bottom, right);
+    _aide_at(name, nullptr, top, left, bottom, right);
 }
 
 int _affich_page_aide(const char *name, int page)

@@ -57,8 +57,8 @@ void read_config_qor()
     _nb_col = 80;
     std::string path = std::string(dir_DATA) + "qor.sys";
     std::string why;
-    int fd = open_regular(path.c_str(), &why);
-    if (fd < 0) {
+    FILE *f = fopen_regular(path.c_str(), &why);
+    if (!f) {
         // A missing file is the usual case; anything else there is said.
         if (file_exists(path.c_str()))
             std::fprintf(stderr, "%s: the default window settings are used\n",
@@ -68,16 +68,8 @@ void read_config_qor()
     // Five numbers of at most three digits, one a line: what lies past the
     // first bytes cannot be part of them.
     char text[QOR_READ + 1];
-    size_t got = 0;
-    for (ssize_t n; got < QOR_READ && (n = ::read(fd, text + got, QOR_READ - got)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    text[got] = '\0';
+    text[std::fread(text, 1, QOR_READ, f)] = '\0';
+    std::fclose(f);
     int v[5];
     int n = std::sscanf(text, "%d\n%d\n%d\n%d\n%d\n", &v[0], &v[1], &v[2], &v[3], &v[4]);
     // A short or out-of-range file could make no usable window: keep the defaults.

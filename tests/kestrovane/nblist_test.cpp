@@ -27,6 +27,27 @@ std::vector<std::string> same_ten(int n)
     return names;
 }
 
+// A token of a tree, the name written for it, and whether it is warned of.
+struct IdentCase {
+    const char *token, *written;
+    bool warned;
+};
+
+// Each token written back as its case says, the warning naming the token.
+void expect_idents(const std::vector<IdentCase> &cases)
+{
+    for (const IdentCase &c : cases) {
+        SCOPED_TRACE(c.token);
+        buffer = c.token;
+        std::string out;
+        CaptureStderr();
+        write_ident(out);
+        EXPECT_EQ(GetCapturedStderr(),
+                  c.warned ? "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n" : "");
+        EXPECT_EQ(out, c.written);
+    }
+}
+
 } // namespace
 
 TEST(Identifiers, NumberingOfCoincidingNames)
@@ -91,10 +112,7 @@ TEST(WriteIdent, TokensBackToNames)
     names.insert(names.end(), {"Homo_sapiens", "Pan", "Pan", "Gorilla_gorilla", "Xenopus_laevis_a"});
     set_list(names);
     const bool warn = true;
-    struct Case {
-        const char *token, *written;
-        bool warned;
-    } cases[] = {
+    expect_idents({
         {"Drosophila", "Drosophila_sp0:", false},
         {"Drosophil0", "Drosophila_sp1:", false},
         {"Drosophil9", "Drosophila_sp10:", false},
@@ -110,19 +128,7 @@ TEST(WriteIdent, TokensBackToNames)
         {"Drosophi12", "Drosophi12:", warn}, // rank 13 of the 13 "Drosophi" names: none
         {"Xenopus", "Xenopus___:", warn},
         {"Homo sapie", "Homo sapie:", warn},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.token);
-        buffer = c.token;
-        std::string out;
-        CaptureStderr();
-        write_ident(out);
-        std::string err = GetCapturedStderr();
-        EXPECT_EQ(out, c.written);
-        // the warning names the token
-        EXPECT_EQ(err, c.warned ? "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n"
-                                : "");
-    }
+    });
 }
 
 // The programs of today keep the full names: a token equal to a full name
@@ -131,10 +137,7 @@ TEST(WriteIdent, TokensBackToNames)
 TEST(WriteIdent, FullNamesAfterShortIdentifiers)
 {
     set_list({"Drosophila_melanogaster", "Drosophila_simulans", "Drosophil0", "Homo_sapiens", "Homo_sapiens"});
-    struct Case {
-        const char *token, *written;
-        bool warned;
-    } cases[] = {
+    expect_idents({
         // the 10 characters alone would give Drosophila_melanogaster
         {"Drosophila_simulans", "Drosophila_simulans:", false},
         {"Drosophila_melanogaster", "Drosophila_melanogaster:", false},
@@ -145,41 +148,21 @@ TEST(WriteIdent, FullNamesAfterShortIdentifiers)
         // neither: the fallbacks, with a warning
         {"Drosophila_sechellia", "Drosophila_melanogaster:", true},
         {"drosophila_simulans", "drosophila_simulans:", true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.token);
-        buffer = c.token;
-        std::string out;
-        CaptureStderr();
-        write_ident(out);
-        EXPECT_EQ(GetCapturedStderr(),
-                  c.warned ? "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n" : "");
-        EXPECT_EQ(out, c.written);
-    }
+    });
 }
 
 TEST(WriteIdent, NumberedStepsCountFullNamesInListOrder)
 {
     // "Abcdefghi" begins names 0 and 2, "Abcdefgh" all four.
     set_list({"Abcdefghi_one", "Abcdefgh_two", "Abcdefghi_three", "Abcdefgh_four"});
-    struct Case {
-        const char *token, *written;
-    } cases[] = {
-        {"Abcdefghi0x", "Abcdefghi_three:"}, // tenth place 0: rank 1 of "Abcdefghi"
-        {"Abcdefghi1", "Abcdefghi1:"},       // rank 2 of "Abcdefghi": none; no number at the ninth
-        {"Abcdefgh00", "Abcdefgh_two:"},     // "Abcdefgh0" begins nothing; ninth place 00: rank 1
-        {"Abcdefgh02", "Abcdefgh_four:"},    // ninth place 02: rank 3 of "Abcdefgh"
-        {"Abcdefgh12", "Abcdefgh12:"},       // rank 13: none
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.token);
-        buffer = c.token;
-        std::string out;
-        CaptureStderr();
-        write_ident(out);
-        EXPECT_EQ(GetCapturedStderr(), "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n");
-        EXPECT_EQ(out, c.written);
-    }
+    // none is an identifier: each is warned of
+    expect_idents({
+        {"Abcdefghi0x", "Abcdefghi_three:", true}, // tenth place 0: rank 1 of "Abcdefghi"
+        {"Abcdefghi1", "Abcdefghi1:", true},       // rank 2 of "Abcdefghi": none; no number at the ninth
+        {"Abcdefgh00", "Abcdefgh_two:", true},     // "Abcdefgh0" begins nothing; ninth place 00: rank 1
+        {"Abcdefgh02", "Abcdefgh_four:", true},    // ninth place 02: rank 3 of "Abcdefgh"
+        {"Abcdefgh12", "Abcdefgh12:", true},       // rank 13: none
+    });
 }
 
 TEST(ReadFileNb, ListsAndTheirFaults)
