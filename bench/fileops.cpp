@@ -2,10 +2,14 @@
 // (the I/O floor): reading the tree file once and writing the output files
 // with the content kestrovane gave them, over the files of that name.
 //
-//   fileops TREEFILE OUTPUT...
+//   fileops [--flush] [--new] TREEFILE OUTPUT...
 //
 // The outputs are read into memory first (not timed), then the tree file is
-// read and every output is written again; prints the seconds taken.
+// read and every output is written again; prints the seconds taken. With
+// --flush, the outputs are then flushed to the disk with one syncfs: the
+// least that a conversion keeping its outputs safe from a crash must add.
+// With --new, the outputs are removed once read (not timed) and written as
+// new files.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -36,9 +40,20 @@ static std::string slurp(const char *path)
 
 int main(int argc, char **argv)
 {
+    bool flush = false, fresh = false;
+    for (; argc > 1 && argv[1][0] == '-'; argv++, argc--) {
+        std::string option = argv[1];
+        flush |= option == "--flush";
+        fresh |= option == "--new";
+    }
     std::vector<std::string> contents;
-    for (int i = 2; i < argc; i++)
+    for (int i = 2; i < argc; i++) {
         contents.push_back(slurp(argv[i]));
+        if (fresh)
+            unlink(argv[i]);
+    }
+    if (fresh)
+        sync();
     auto start = std::chrono::steady_clock::now();
     // The tree file read through one buffer, as a conversion reads it (a
     // copy of the whole file in new memory would cost more than the reading).
@@ -55,6 +70,8 @@ int main(int argc, char **argv)
         int fd = open(argv[i], O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string &c = contents[size_t(i - 2)];
         if (fd < 0 || write(fd, c.data(), c.size()) != ssize_t(c.size()))
+            return 1;
+        if (flush && i == argc - 1 && syncfs(fd) != 0)
             return 1;
         close(fd);
     }

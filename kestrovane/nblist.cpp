@@ -33,12 +33,26 @@ static const char HEADER[] = "#Here is the list of";
 static std::vector<int> ident_slots;
 static size_t ident_mask;
 
+// Eight characters at a time (identifiers are ten at most, names short):
+// each word multiplied in, the high bits folded down at the end.
 static size_t hash_text(std::string_view text)
 {
-    uint64_t h = 1469598103934665603ULL; // FNV-1a
-    for (unsigned char c : text)
-        h = (h ^ c) * 1099511628211ULL;
-    return size_t(h ^ (h >> 29));
+    uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    const char *p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    if (n > 0) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+    }
+    h ^= h >> 29;
+    return size_t(h * 0x94d049bb133111ebULL >> 20 ^ h);
 }
 
 static void build_ident_slots()
@@ -260,6 +274,17 @@ static void put_name(std::string &out, int a)
 {
     out += ident[a];
     out += ':';
+}
+
+void write_ident(std::string &out, std::string_view id)
+{
+    int a = find_ident_phylip(id);
+    if (a >= 0) {
+        put_name(out, a);
+        return;
+    }
+    buffer.assign(id);
+    write_ident(out);
 }
 
 void write_ident(std::string &out)

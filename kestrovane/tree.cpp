@@ -96,38 +96,54 @@ static int depth_change(std::string_view text)
     return d;
 }
 
-// Reads the text of the next tree into arbre: lines are joined without their
-// breaks until the text holds the end of a tree, then a line break ends it.
-// A bracket inside the tree, its closing one on the same line (a support or
-// an annotation, as RAxML writes them after lengths: ":0.031[100]"), is
-// dropped. Otherwise the first bracket of a line is treated so: a bracket
-// comment that opens a line is dropped from the text (and, when comments is
-// given, kept there as "#text\n"); a later bracket (a weight after the tree)
-// ends the line with ";". In the all-trees reading (comments given) a
-// bracket without its closing one on the line ends the program. Returns false
-// at the end of the file before the tree is complete.
+// The text of the tree being converted: arbre, or the line of the input
+// itself when that line holds the whole tree (most files: a tree per line).
+static std::string_view tree_text;
+
+// Reads the text of the next tree into tree_text: lines are joined without
+// their breaks (in arbre) until the text holds the end of a tree, then a line
+// break ends it. A bracket inside the tree, its closing one on the same line
+// (a support or an annotation, as RAxML writes them after lengths:
+// ":0.031[100]"), is dropped. Otherwise the first bracket of a line is
+// treated so: a bracket comment that opens a line is dropped from the text
+// (and, when comments is given, kept there as "#text\n"); a later bracket (a
+// weight after the tree) ends the line with ";". In the all-trees reading
+// (comments given) a bracket without its closing one on the line ends the
+// program. Returns false at the end of the file before the tree is complete.
 static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
-    int depth = 0; // of the text in arbre
+    // The depth of brackets in arbre, counted up to `counted` and only where
+    // a bracket of the text asks for it.
+    int depth = 0;
+    size_t counted = 0;
+    auto depth_of_arbre = [&] {
+        depth += depth_change(std::string_view(arbre).substr(counted));
+        counted = arbre.size();
+        return depth;
+    };
     std::string_view line;
     while (next_line(in, &line)) {
-        size_t from = arbre.size();
         std::string_view rest = sans_break(line);
+        if (arbre.empty() && rest.find('[') == std::string_view::npos && holds_tree_end(rest, 0)) {
+            tree_text = rest;
+            return true;
+        }
+        size_t from = arbre.size();
         bool line_start = true, treated = false;
         for (;;) {
             size_t open = treated ? std::string_view::npos : rest.find('[');
             if (open == std::string_view::npos) {
                 arbre.append(rest);
-                depth += depth_change(rest);
                 break;
             }
             size_t close = rest.find(']', open + 1);
             std::string_view before = rest.substr(0, open);
-            int inside = depth + depth_change(before);
+            int inside = depth_of_arbre() + depth_change(before);
             if (inside > 0 && close != std::string_view::npos) {
                 arbre.append(before);
                 depth = inside;
+                counted = arbre.size();
                 rest.remove_prefix(close + 1);
                 line_start = false;
                 continue;
@@ -151,11 +167,13 @@ static bool read_tree_text(LineFile &in, std::string *comments)
             }
             arbre.append(before);
             depth = inside;
+            counted = arbre.size();
             arbre += ';';
             break;
         }
         if (holds_tree_end(arbre, from)) {
             arbre += '\n';
+            tree_text = arbre;
             return true;
         }
     }
@@ -175,20 +193,22 @@ struct TreeInput {
     }
 };
 
-// The next tree into arbre (comments as read_tree_text says); false when the
+// The next tree into tree_text (comments as read_tree_text says); false when the
 // file ends before it is complete.
 static bool next_tree(TreeInput &in, std::string *comments)
 {
-    if (in.nexus)
-        return next_nexus_tree(*in.nexus) == 1;
+    if (in.nexus) {
+        bool read = next_nexus_tree(*in.nexus) == 1;
+        tree_text = arbre;
+        return read;
+    }
     return read_tree_text(*in.lines, comments);
 }
 
 // The length text from position i up to the next ',', ')' or ';', written
 // with "%.5f"; i is left on the character that ended it.
-static void copy_length(std::string &out, size_t &i)
+static void copy_length(std::string &out, std::string_view t, size_t &i)
 {
-    const std::string &t = arbre;
     size_t start = i, before = out.size();
     // Most lengths are plain decimals, copied as they are read.
     if (size_t n = copy_plain_length_at(t.data() + i, t.data() + t.size(), out)) {
@@ -214,14 +234,14 @@ static bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-void write_arbre(std::string &out)
+// The suite's notation of the tree text t, added to out.
+static void convert_tree(std::string &out, std::string_view t)
 {
-    const std::string &t = arbre;
-    pres_dist = t.find(':') != std::string::npos;
+    pres_dist = t.find(':') != std::string_view::npos;
     // The tree begins at its first bracket: a line before it (a count of
     // trees, the ';' left of a comment) is not a species.
     size_t i = t.find('(');
-    if (i == std::string::npos)
+    if (i == std::string_view::npos)
         i = 0;
     int depth = 0;
     while (i < t.size()) {
@@ -254,7 +274,7 @@ void write_arbre(std::string &out)
         case ':':
             out += ':';
             i++;
-            copy_length(out, i);
+            copy_length(out, t, i);
             break;
         default: {
             if (is_blank(c)) { // blanks between the parts of the text
@@ -267,11 +287,10 @@ void write_arbre(std::string &out)
             size_t end = i;
             while (is_blank(t[end - 1]))
                 end--;
-            buffer.assign(t, start, end - start);
-            write_ident(out);
+            write_ident(out, t.substr(start, end - start));
             if (i < t.size() && t[i] == ':') {
                 i++;
-                copy_length(out, i);
+                copy_length(out, t, i);
             } else if (pres_dist) {
                 out += "0.00000"; // a leaf without its length in a tree with lengths
             } else {
@@ -281,6 +300,11 @@ void write_arbre(std::string &out)
         }
     }
     out += ";\n"; // not reached: reading stops only on a text holding the end of a tree
+}
+
+void write_arbre(std::string &out)
+{
+    convert_tree(out, arbre);
 }
 
 // The comment lines of the species list, each on its own line.
@@ -320,7 +344,7 @@ void analyse_file_all()
             warn_unfinished(i + 1);
             return;
         }
-        write_arbre(out);
+        convert_tree(out, tree_text);
         write_output(outputs, nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
     }
     new_file_group_commit(outputs);
@@ -366,7 +390,7 @@ void analyse_file_single(int n)
     }
     std::string out;
     put_comments(out);
-    write_arbre(out);
+    convert_tree(out, tree_text);
     write_whole_file(name, out);
     if (drap_interact)
         result_panel("Your selected tree (#" + std::to_string(n) + ") has been writen in the file " + name);
