@@ -12,7 +12,10 @@
 #      do: read the tree file, write the same bytes into the 1,000 outputs
 #      (goal <= 2 x);
 #    - in memory, against the same renaming made with Bio.Phylo (goal <= 0.02 x).
-#    Also the disk run writing new outputs (none there before).
+#    Also the runs writing new outputs (none there before), and what the
+#    two first goals ask together: the disk run within 1.5 x 2 = 3 x the
+#    floor in memory, against the floor on the disk, which no conversion can
+#    go below (over the earlier outputs; and onto new ones with one flush).
 # 2. One tree of 10,000 species on a single line of several million characters.
 # Work files go to bench/out/ (ignored by git) and to a folder of /dev/shm
 # (removed at the end).
@@ -63,6 +66,7 @@ echo "tree file: $(stat -c %s data.tre) bytes, 1000 trees of 1000 species"
 # The timings: in each place, alternate runs of kestrovane and of the floor,
 # each after a sync, so that both meet the same disk state; the best of five.
 declare -A t_conv t_floor
+t_floor_new=
 for place in disk tmpfs; do
   if [ $place = disk ]; then cd "$disk"; else cd "$mem"; fi
   "$kv" data.tre
@@ -70,16 +74,23 @@ for place in disk tmpfs; do
   for _ in 1 2 3 4 5; do
     sync; c=$(least "$c" "$(best1 "$kv" data.tre)")
     sync; f=$(least "$f" "$("$out/fileops" data.tre data*.arb)")
+    if [ $place = disk ]; then
+      t_floor_new=$(least "$t_floor_new" "$("$out/fileops" --new --flush data.tre data*.arb)")
+    fi
   done
   t_conv[$place]=$c t_floor[$place]=$f
 done
 echo "outputs: $(ls data*.arb | wc -l) files, $(cat data*.arb | wc -c) bytes"
-# the disk run when none of the outputs is there yet
-cd "$disk"
-t_new=
-for _ in 1 2 3; do
-  rm -f data*.arb; sync
-  t_new=$(least "$t_new" "$(best1 "$kv" data.tre)")
+# the runs when none of the outputs is there yet
+declare -A t_new
+for place in disk tmpfs; do
+  if [ $place = disk ]; then cd "$disk"; else cd "$mem"; fi
+  n=
+  for _ in 1 2 3; do
+    rm -f data*.arb; sync
+    n=$(least "$n" "$(best1 "$kv" data.tre)")
+  done
+  t_new[$place]=$n
 done
 # Bio.Phylo's renaming, in memory, once (it takes half a minute)
 cd "$mem"
@@ -112,16 +123,27 @@ print("%d files differ beyond the lengths; %d lengths differ by one in the fifth
 PY
 )
 cd "$root"
-printf '                         %10s %10s\n' disk tmpfs
-printf 'kestrovane:              %10.4f %10.4f s   disk/tmpfs %s (goal <= 1.5: %s)\n' "${t_conv[disk]}" \
+printf '                                %10s %10s\n' disk tmpfs
+printf 'kestrovane, over earlier outputs %10.4f %10.4f s   disk/tmpfs %s (goal <= 1.5: %s)\n' "${t_conv[disk]}" \
   "${t_conv[tmpfs]}" "$(ratio "${t_conv[disk]}" "${t_conv[tmpfs]}")" \
   "$(met "${t_conv[disk]} <= 1.5 * ${t_conv[tmpfs]}")"
-printf 'I/O floor:               %10.4f %10.4f s   tmpfs: kestrovane/floor %s (goal <= 2: %s)\n' "${t_floor[disk]}" \
-  "${t_floor[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_floor[tmpfs]}")" \
+printf 'kestrovane, new outputs         %10.4f %10.4f s   disk/tmpfs %s (goal <= 1.5: %s)\n' "${t_new[disk]}" \
+  "${t_new[tmpfs]}" "$(ratio "${t_new[disk]}" "${t_new[tmpfs]}")" "$(met "${t_new[disk]} <= 1.5 * ${t_new[tmpfs]}")"
+printf 'I/O floor, over earlier outputs %10.4f %10.4f s   tmpfs: kestrovane/floor %s (goal <= 2: %s)\n' \
+  "${t_floor[disk]}" "${t_floor[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_floor[tmpfs]}")" \
   "$(met "${t_conv[tmpfs]} <= 2 * ${t_floor[tmpfs]}")"
-printf 'Bio.Phylo renaming:                 %10.4f s   tmpfs: kestrovane/Bio.Phylo %s (goal <= 0.02: %s)\n' "$t_bio" \
-  "$(ratio "${t_conv[tmpfs]}" "$t_bio")" "$(met "${t_conv[tmpfs]} <= 0.02 * $t_bio")"
-printf 'kestrovane, new outputs: %10.4f            disk/tmpfs %s\n' "$t_new" "$(ratio "$t_new" "${t_conv[tmpfs]}")"
+printf 'I/O floor, new outputs, flushed %10.4f\n' "$t_floor_new"
+printf 'Bio.Phylo renaming                         %10.4f s   tmpfs: kestrovane/Bio.Phylo %s (goal <= 0.02: %s)\n' \
+  "$t_bio" "$(ratio "${t_conv[tmpfs]}" "$t_bio")" "$(met "${t_conv[tmpfs]} <= 0.02 * $t_bio")"
+# The first two goals together: disk <= 1.5 x tmpfs <= 3 x the floor in
+# memory. No conversion goes below the floor on the disk.
+allowed=$(echo "3 * ${t_floor[tmpfs]}" | bc -l)
+within() {
+  [ "$(echo "$1 <= $allowed" | bc -l)" = 1 ] && echo "within it" || echo "beyond it: no conversion can meet both"
+}
+printf 'the disk/tmpfs and floor goals together allow the disk run 3 x the floor in memory: %.4f s\n' "$allowed"
+printf '  the disk floor over earlier outputs, %.4f s, is %s\n' "${t_floor[disk]}" "$(within "${t_floor[disk]}")"
+printf '  the disk floor onto new outputs, flushed, %.4f s, is %s\n' "$t_floor_new" "$(within "$t_floor_new")"
 echo "against Bio.Phylo's outputs: $same"
 
 for place in disk tmpfs; do
