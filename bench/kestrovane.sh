@@ -16,6 +16,8 @@
 #    two first goals ask together: the disk run within 1.5 x 2 = 3 x the
 #    floor in memory, against the floor on the disk, which no conversion can
 #    go below (over the earlier outputs; and onto new ones with one flush).
+#    And the floor of the safe replacement that kestrovane makes: each output
+#    written beside its name, all flushed, then renamed, the folder flushed.
 # 2. One tree of 10,000 species on a single line of several million characters.
 # Work files go to bench/out/ (ignored by git) and to a folder of /dev/shm
 # (removed at the end).
@@ -65,20 +67,21 @@ cp data.tre data.nbs "$mem/"
 echo "tree file: $(stat -c %s data.tre) bytes, 1000 trees of 1000 species"
 # The timings: in each place, alternate runs of kestrovane and of the floor,
 # each after a sync, so that both meet the same disk state; the best of five.
-declare -A t_conv t_floor
+declare -A t_conv t_floor t_replace
 t_floor_new=
 for place in disk tmpfs; do
   if [ $place = disk ]; then cd "$disk"; else cd "$mem"; fi
   "$kv" data.tre
-  c= f=
+  c= f= r=
   for _ in 1 2 3 4 5; do
     sync; c=$(least "$c" "$(best1 "$kv" data.tre)")
     sync; f=$(least "$f" "$("$out/fileops" data.tre data*.arb)")
+    sync; r=$(least "$r" "$("$out/fileops" --replace --flush data.tre data*.arb)")
     if [ $place = disk ]; then
       t_floor_new=$(least "$t_floor_new" "$("$out/fileops" --new --flush data.tre data*.arb)")
     fi
   done
-  t_conv[$place]=$c t_floor[$place]=$f
+  t_conv[$place]=$c t_floor[$place]=$f t_replace[$place]=$r
 done
 echo "outputs: $(ls data*.arb | wc -l) files, $(cat data*.arb | wc -c) bytes"
 # the runs when none of the outputs is there yet
@@ -133,6 +136,8 @@ printf 'I/O floor, over earlier outputs %10.4f %10.4f s   tmpfs: kestrovane/floo
   "${t_floor[disk]}" "${t_floor[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_floor[tmpfs]}")" \
   "$(met "${t_conv[tmpfs]} <= 2 * ${t_floor[tmpfs]}")"
 printf 'I/O floor, new outputs, flushed %10.4f\n' "$t_floor_new"
+printf 'I/O floor, replacing, flushed   %10.4f %10.4f s   tmpfs: kestrovane/this floor %s\n' \
+  "${t_replace[disk]}" "${t_replace[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_replace[tmpfs]}")"
 printf 'Bio.Phylo renaming                         %10.4f s   tmpfs: kestrovane/Bio.Phylo %s (goal <= 0.02: %s)\n' \
   "$t_bio" "$(ratio "${t_conv[tmpfs]}" "$t_bio")" "$(met "${t_conv[tmpfs]} <= 0.02 * $t_bio")"
 # The first two goals together: disk <= 1.5 x tmpfs <= 3 x the floor in
