@@ -12,12 +12,13 @@
 #      do: read the tree file, write the same bytes into the 1,000 outputs
 #      (goal <= 2 x);
 #    - in memory, against the same renaming made with Bio.Phylo (goal <= 0.02 x).
-#    Also the runs writing new outputs (none there before), and what the
-#    two first goals ask together: the disk run within 1.5 x 2 = 3 x the
-#    floor in memory, against the floor on the disk, which no conversion can
-#    go below (over the earlier outputs; and onto new ones with one flush).
-#    And the floor of the safe replacement that kestrovane makes: each output
-#    written beside its name, all flushed, then renamed, the folder flushed.
+#    Also the runs writing new outputs (none there before); the floor of the
+#    safe replacement that kestrovane makes (each output written beside its
+#    name, all flushed, then renamed, the folder flushed), over the earlier
+#    outputs and onto new ones; and what the first two goals ask together:
+#    the disk run within 1.5 x 2 = 3 x the floor in memory, against that
+#    replacing floor on the disk, which no conversion keeping its outputs
+#    whole can go below.
 # 2. One tree of 10,000 species on a single line of several million characters.
 # Work files go to bench/out/ (ignored by git) and to a folder of /dev/shm
 # (removed at the end).
@@ -78,7 +79,7 @@ for place in disk tmpfs; do
     sync; f=$(least "$f" "$("$out/fileops" data.tre data*.arb)")
     sync; r=$(least "$r" "$("$out/fileops" --replace --flush data.tre data*.arb)")
     if [ $place = disk ]; then
-      t_floor_new=$(least "$t_floor_new" "$("$out/fileops" --new --flush data.tre data*.arb)")
+      t_floor_new=$(least "$t_floor_new" "$("$out/fileops" --new --replace --flush data.tre data*.arb)")
     fi
   done
   t_conv[$place]=$c t_floor[$place]=$f t_replace[$place]=$r
@@ -135,20 +136,23 @@ printf 'kestrovane, new outputs         %10.4f %10.4f s   disk/tmpfs %s (goal <=
 printf 'I/O floor, over earlier outputs %10.4f %10.4f s   tmpfs: kestrovane/floor %s (goal <= 2: %s)\n' \
   "${t_floor[disk]}" "${t_floor[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_floor[tmpfs]}")" \
   "$(met "${t_conv[tmpfs]} <= 2 * ${t_floor[tmpfs]}")"
-printf 'I/O floor, new outputs, flushed %10.4f\n' "$t_floor_new"
 printf 'I/O floor, replacing, flushed   %10.4f %10.4f s   tmpfs: kestrovane/this floor %s\n' \
   "${t_replace[disk]}" "${t_replace[tmpfs]}" "$(ratio "${t_conv[tmpfs]}" "${t_replace[tmpfs]}")"
+printf '  the same, onto new outputs    %10.4f\n' "$t_floor_new"
 printf 'Bio.Phylo renaming                         %10.4f s   tmpfs: kestrovane/Bio.Phylo %s (goal <= 0.02: %s)\n' \
   "$t_bio" "$(ratio "${t_conv[tmpfs]}" "$t_bio")" "$(met "${t_conv[tmpfs]} <= 0.02 * $t_bio")"
 # The first two goals together: disk <= 1.5 x tmpfs <= 3 x the floor in
-# memory. No conversion goes below the floor on the disk.
+# memory. A conversion that keeps every output whole at every moment does
+# at least the file work of the replacing floor on the disk.
 allowed=$(echo "3 * ${t_floor[tmpfs]}" | bc -l)
 within() {
-  [ "$(echo "$1 <= $allowed" | bc -l)" = 1 ] && echo "within it" || echo "beyond it: no conversion can meet both"
+  [ "$(echo "$1 <= $allowed" | bc -l)" = 1 ] && echo "within it" ||
+    echo "beyond it: no conversion that keeps its outputs whole can meet both"
 }
 printf 'the disk/tmpfs and floor goals together allow the disk run 3 x the floor in memory: %.4f s\n' "$allowed"
-printf '  the disk floor over earlier outputs, %.4f s, is %s\n' "${t_floor[disk]}" "$(within "${t_floor[disk]}")"
-printf '  the disk floor onto new outputs, flushed, %.4f s, is %s\n' "$t_floor_new" "$(within "$t_floor_new")"
+printf '  the replacing floor on the disk, over earlier outputs, %.4f s, is %s\n' "${t_replace[disk]}" \
+  "$(within "${t_replace[disk]}")"
+printf '  the replacing floor on the disk, onto new outputs, %.4f s, is %s\n' "$t_floor_new" "$(within "$t_floor_new")"
 echo "against Bio.Phylo's outputs: $same"
 
 for place in disk tmpfs; do
