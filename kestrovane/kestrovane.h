@@ -104,8 +104,8 @@ int find_full_name(std::string_view name);
 // a short identifier, else a full name; else a warning naming the token and
 // the fallbacks of the 10-character prefixes.
 void write_ident(std::string &out);
-// The same for the token id (buffer is set only when the short identifiers
-// do not know it).
+// The same for the token id (buffer is set to it only when neither the short
+// identifiers nor the full names know it).
 void write_ident(std::string &out, std::string_view id);
 
 // ---- lengths.cpp: branch lengths ----

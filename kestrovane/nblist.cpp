@@ -276,46 +276,42 @@ static void put_name(std::string &out, int a)
     out += ':';
 }
 
-void write_ident(std::string &out, std::string_view id)
+void write_ident(std::string &out)
 {
-    int a = find_ident_phylip(id);
-    if (a >= 0) {
-        put_name(out, a);
-        return;
-    }
-    buffer.assign(id);
-    write_ident(out);
+    write_ident(out, buffer);
 }
 
-void write_ident(std::string &out)
+void write_ident(std::string &out, std::string_view id)
 {
     // A short identifier first, so that the files of the programs that cut
     // the names read as they always did; then the full name.
-    int a = find_ident_phylip(buffer);
+    int a = find_ident_phylip(id);
     if (a < 0)
-        a = find_full_name(buffer);
+        a = find_full_name(id);
     if (a >= 0) {
         put_name(out, a);
         return;
     }
+    if (id.data() != buffer.data())
+        buffer.assign(id);
     avertir("Problem with the authentification of ident_phylip (" + buffer + ")");
-    std::string id = buffer;
-    if (id.size() < 10)
-        id.append(10 - id.size(), '_');
-    auto it = by_prefix10.find(std::string_view(id).substr(0, 10));
+    std::string padded = buffer;
+    if (padded.size() < 10)
+        padded.append(10 - padded.size(), '_');
+    auto it = by_prefix10.find(std::string_view(padded).substr(0, 10));
     if (it != by_prefix10.end()) {
         put_name(out, it->second);
         return;
     }
     long n;
-    if (number_at(id, 9, &n) && (a = ranked(by_prefix9, id, 9, n)) >= 0) {
+    if (number_at(padded, 9, &n) && (a = ranked(by_prefix9, padded, 9, n)) >= 0) {
         put_name(out, a);
         return;
     }
-    if (number_at(id, 8, &n) && (a = ranked(by_prefix8, id, 8, n)) >= 0) {
+    if (number_at(padded, 8, &n) && (a = ranked(by_prefix8, padded, 8, n)) >= 0) {
         put_name(out, a);
         return;
     }
-    out += id;
+    out += padded;
     out += ':';
 }
