@@ -241,12 +241,13 @@ struct Tmux {
         }
         return text;
     }
-    // Waits for the program's end: the script then says "[status N]".
-    bool wait_end()
+    // Waits until the screen shows needle; the last capture.
+    std::string wait_text(const std::string &needle)
     {
-        return wait_for([](const std::string &s) { return s.find("[status ") != std::string::npos; })
-                   .find("[status ") != std::string::npos;
+        return wait_for([&](const std::string &s) { return s.find(needle) != std::string::npos; });
     }
+    // Waits for the program's end: the script then says "[status N]".
+    bool wait_end() { return wait_text("[status ").find("[status ") != std::string::npos; }
 };
 
 // GRX_KEYS tokens as tmux key names.
@@ -259,13 +260,14 @@ std::string tmux_key(const std::string &k)
     return it == names.end() ? k : it->second;
 }
 
-std::vector<std::string> split(const std::string &keys)
+// GRX_KEYS text as the tmux key names to send.
+std::vector<std::string> tmux_keys(const std::string &keys)
 {
     std::vector<std::string> out;
     std::istringstream in(keys);
     std::string k;
     while (in >> k)
-        out.push_back(k);
+        out.push_back(tmux_key(k));
     return out;
 }
 
@@ -341,11 +343,8 @@ void compare_screens(const std::string &program, const std::vector<ScreenCase> &
         // The memory run wrote its files: the folder as new for the terminal.
         scene.reset();
         Tmux t(scene.work, scene.dir / "run.sh", 80, 34, term);
-        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
-        std::vector<std::string> keys;
-        for (const std::string &k : split(c.keys))
-            keys.push_back(tmux_key(k));
-        t.keys(keys);
+        t.wait_text("ESCAPE:Exit");
+        t.keys(tmux_keys(c.keys));
         std::vector<Mask> masks = clock_mask(want);
         std::string text = t.wait_for([&](const std::string &s) {
             return differences(parse_capture(s, 80, 34), want, masks, eight).empty();
@@ -405,7 +404,7 @@ TEST(TerminalScreens, FramesAreBoxDrawing)
         return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
-    std::string text = t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    std::string text = t.wait_text("ESCAPE:Exit");
     TermScreen s = parse_capture(text, 80, 34);
     // The frame over the whole screen and the rule under row 6 that meets its sides.
     EXPECT_EQ(s[0][0].ch, "\u250c");
@@ -429,7 +428,7 @@ TEST(TerminalEnds, EscapeGivesTheTerminalBack)
         SCOPED_TRACE(program);
         Scene live(program);
         Tmux t(live.work, live.dir / "run.sh", 80, 34);
-        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+        t.wait_text("ESCAPE:Exit");
         EXPECT_EQ(t.show("#{alternate_on}"), "1\n");
         t.keys({"Escape", "y"});
         ASSERT_TRUE(t.wait_end()) << t.capture();
@@ -446,10 +445,10 @@ TEST(TerminalEnds, ReportToStandardOutputComesAfterTheScreen)
         return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
-    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.wait_text("ESCAPE:Exit");
     // F5: the report channel, the standard output; then one site printed.
     t.keys({"F5", "Down", "Enter", "Down", "Enter", "Enter", "Down", "Enter", "Right", "Enter", "Escape"});
-    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.wait_text("ESCAPE:Exit");
     t.keys({"Escape", "y"});
     ASSERT_TRUE(t.wait_end()) << t.capture();
     std::string text = t.capture();
@@ -467,7 +466,7 @@ TEST(TerminalEnds, SignalsGiveTheTerminalBack)
         SCOPED_TRACE(sig);
         Scene live("tarnovek");
         Tmux t(live.work, live.dir / "run.sh", 80, 34);
-        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+        t.wait_text("ESCAPE:Exit");
         std::string pid = t.show("#{pane_pid}");
         // The shell's child: the program.
         std::string kill = "pkill -" + std::to_string(sig) + " -P " + pid.substr(0, pid.size() - 1) + " -x tarnovek";
@@ -505,7 +504,7 @@ TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
     write_file(live.dir / "narvexe/VELM", "#!/bin/sh\nstty -a | tr ' ' '\\n' | grep -x -e icanon -e echo\necho velm started\n");
     ::chmod((live.dir / "narvexe/VELM").c_str(), 0755);
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
-    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.wait_text("ESCAPE:Exit");
     t.keys({"F2", "Enter"});
     ASSERT_TRUE(t.wait_end()) << t.capture();
     std::string text = t.capture();
@@ -552,24 +551,17 @@ TEST(TerminalSize, ResizeLaysTheScreenOutAgain)
         ASSERT_EQ(want.rows, c.rows);
         scene.reset();
         Tmux t(scene.work, scene.dir / "run.sh", 80, 34);
-        t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
-        std::vector<std::string> keys;
-        for (const std::string &k : split(c.before))
-            keys.push_back(tmux_key(k));
-        t.keys(keys);
+        t.wait_text("ESCAPE:Exit");
+        t.keys(tmux_keys(c.before));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // Too small first: the notice.
         t.resize(60, 10);
-        std::string notice = t.wait_for(
-            [](const std::string &s) { return s.find("The terminal is 60 x 10") != std::string::npos; });
+        std::string notice = t.wait_text("The terminal is 60 x 10");
         EXPECT_NE(notice.find("The terminal is 60 x 10:"), std::string::npos) << notice;
         EXPECT_NE(notice.find("make it at least 80 columns by 20 rows."), std::string::npos) << notice;
         t.resize(c.cols, c.rows);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        keys.clear();
-        for (const std::string &k : split(c.after))
-            keys.push_back(tmux_key(k));
-        t.keys(keys);
+        t.keys(tmux_keys(c.after));
         std::vector<Mask> masks = clock_mask(want);
         std::string text = t.wait_for([&](const std::string &s) {
             return differences(parse_capture(s, c.cols, c.rows), want, masks).empty();
@@ -590,9 +582,9 @@ TEST(TerminalSize, ShiftF10SaysTheSizeFollowsTheTerminal)
         return;
     Scene live("tarnovek");
     Tmux t(live.work, live.dir / "run.sh", 80, 34);
-    t.wait_for([](const std::string &s) { return s.find("ESCAPE:Exit") != std::string::npos; });
+    t.wait_text("ESCAPE:Exit");
     t.keys({"S-F10"});
-    std::string text = t.wait_for([](const std::string &s) { return s.find("resize the terminal") != std::string::npos; });
+    std::string text = t.wait_text("resize the terminal");
     EXPECT_NE(text.find("In a terminal the screen takes the terminal's size: resize the terminal"), std::string::npos)
         << text;
     // qor.sys is untouched.
@@ -656,7 +648,7 @@ TEST(TerminalKeys, CommonTerminalsGiveTheWindowsCodes)
                                        term.term + "\n'" + bin("keyecho") + "' keys ready\necho \"[status $?]\"\nexec sleep 3600\n");
         ::chmod((dir / "run.sh").c_str(), 0755);
         Tmux t(dir.path, dir / "run.sh", 80, 34);
-        t.wait_for([](const std::string &s) { return s.find("ready") != std::string::npos; });
+        t.wait_text("ready");
         std::string want;
         std::vector<Key> keys = common;
         keys.insert(keys.end(), term.keys.begin(), term.keys.end());
