@@ -136,6 +136,13 @@ int choice_file_NOM()
     int cursor = 0;
     affich_choice_file_NOM(count, names.data());
     _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+    // After a box over the list (a warning, a question): the chooser under
+    // it, then the list.
+    auto redraw = [&] {
+        affich_choice_File_under();
+        affich_choice_file_NOM(count, names.data());
+        _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+    };
     for (;;) {
         int key = GrKeyRead();
         if (move_case_option(names.data(), NAME_SLOT, count, &cursor, key))
@@ -148,8 +155,7 @@ int choice_file_NOM()
                 std::string why;
                 if (!readable_regular(chosen.c_str(), &why)) {
                     affich_avert(reading_problem(found[cursor] + ".nom", why).c_str(), 9);
-                    affich_choice_file_NOM(count, names.data());
-                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    redraw();
                     break;
                 }
                 efface_choice_file_NOM(count);
@@ -169,15 +175,11 @@ int choice_file_NOM()
                     }
                     if (confirme_ecrase_file((std::string(dir_DATA) + name).c_str(), 3) == 0)
                         break;
-                    affich_choice_File_under();
-                    affich_choice_file_NOM(count, names.data());
-                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    redraw();
                     *std::strrchr(name, '.') = '\0'; // the field shows the name typed
                 }
                 if (cancelled) {
-                    affich_choice_File_under();
-                    affich_choice_file_NOM(count, names.data());
-                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    redraw();
                     break;
                 }
                 // A new, empty file, made beside its name and renamed over
@@ -190,8 +192,7 @@ int choice_file_NOM()
                     if (at != std::string::npos)
                         message.replace(at, path.size(), name);
                     affich_avert(message.c_str(), 9);
-                    affich_choice_file_NOM(count, names.data());
-                    _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+                    redraw();
                     break;
                 }
                 new_file_commit(out);
