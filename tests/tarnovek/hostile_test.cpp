@@ -378,6 +378,32 @@ TEST(Hostile, FilesOfAnotherUser)
     EXPECT_EQ(back.fg_at(8, 3, 1), "e");
 }
 
+// A group file that cannot be made (a folder this user may not write): the
+// warning stands over the alignment chooser, which is whole again after it.
+TEST(Hostile, AWarningOverTheGroupChooserLeavesTheChooserWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the programs as another user";
+    Hostile h;
+    for (const std::string &d : {h.dir.path, h.work, h.dir / "seq", h.dir / "narv"})
+        open_to_all(d);
+    for (char c = 'b'; c <= 'p'; c++)
+        testsupport::write_file(h.dir / ("seq/" + std::string(1, c) + ".ali"), alignment);
+    ::chmod((h.dir / "seq").c_str(), 0755);
+    std::string dumps = dialogs::next_dump_dir(h.dir.path);
+    testsupport::make_dirs(dumps);
+    open_to_all(dumps);
+    Session s = dialogs::run_screens(as_nobody({tarnovek()}), h.env, h.work, "F4 Down Enter \"v\" Enter Enter",
+                                     dumps);
+    EXPECT_EQ(s.run.status, 3) << s.run.err;
+    EXPECT_TRUE(s.shows("Problem in opening file v.nom for writing (Permission denied"));
+    ASSERT_GE(s.dumps.size(), 3u);
+    // The names' rows, below the group chooser and above the keys and clock.
+    const Dump &before = s.dumps.front(), &after = s.dumps.back();
+    for (int row = 6; row <= 30; row++)
+        EXPECT_EQ(after.row(row), before.row(row)) << "row " << row;
+}
+
 // "Create->" on a name that is a folder: a warning names it with the
 // system's reason, the name can be given again, and the folder stays.
 TEST(Hostile, CreateOnAFolderIsAWarning)
