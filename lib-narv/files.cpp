@@ -474,8 +474,11 @@ bool match_name(const char *pattern, const char *name)
 }
 
 // The names of the directory that match one of the space-separated patterns,
-// in the order the directory gives them.
-static std::vector<std::string> list_matching(const char *dir, const char *patterns)
+// in the order the directory gives them; with regular_only, only regular
+// files and links to them (the entry's type read from the listing, a name
+// looked at only when the listing does not tell: a link, or a file system
+// that gives no types).
+static std::vector<std::string> list_matching(const char *dir, const char *patterns, bool regular_only = false)
 {
     std::vector<std::string> pats;
     for (const char *p = patterns; *p;) {
@@ -492,11 +495,21 @@ static std::vector<std::string> list_matching(const char *dir, const char *patte
     if (!d)
         return names;
     while (struct dirent *e = ::readdir(d)) {
+        bool matches = false;
         for (const std::string &pat : pats)
             if (match_name(pat.c_str(), e->d_name)) {
-                names.emplace_back(e->d_name);
+                matches = true;
                 break;
             }
+        if (!matches)
+            continue;
+        if (regular_only && e->d_type != DT_REG) {
+            struct stat st;
+            if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+        }
+        names.emplace_back(e->d_name);
     }
     ::closedir(d);
     return names;
@@ -534,12 +547,8 @@ std::vector<std::string> list_name_file(const char *dir, const char *patterns)
 
 std::vector<std::string> list_regular_file(const char *dir, const char *patterns)
 {
-    std::vector<std::string> found;
-    for (std::string &name : list_name_file(dir, patterns)) {
-        struct stat st;
-        if (::stat((std::string(dir) + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            found.push_back(std::move(name));
-    }
+    std::vector<std::string> found = list_matching(dir, patterns, true);
+    std::sort(found.begin(), found.end());
     return found;
 }
 
