@@ -60,15 +60,10 @@ void choice_size_font()
 
 void save_config_qor()
 {
-    std::string path = std::string(dir_DATA) + "qor.sys";
     char text[80];
-    int n = std::snprintf(text, sizeof text, "%d\n%d\n%d\n%d\n%d\n", _type_font, _gr_size_x, _gr_size_y,
-                          _nb_line, _nb_col);
+    std::snprintf(text, sizeof text, "%d\n%d\n%d\n%d\n%d\n", _type_font, _gr_size_x, _gr_size_y, _nb_line, _nb_col);
     // Replaced whole: never written through a link, never left half-written.
-    new_file file;
-    new_file_open(file, path, "; " + path + " is left unchanged");
-    new_file_write(file, text, size_t(n));
-    new_file_commit(file);
+    write_whole_file(std::string(dir_DATA) + "qor.sys", text);
 }
 
 void choice_option_window(const char *title)

@@ -20,7 +20,7 @@ FILE *open_report(std::string *message)
     // beside its name: a link called "tarnovek.out" is replaced, and the
     // file it leads to stays as it was.
     new_file f;
-    if (new_file_try(f, "tarnovek.out", "; tarnovek.out is left unchanged", message) != 0)
+    if (new_file_try(f, "tarnovek.out", unchanged_text("tarnovek.out"), message) != 0)
         return nullptr;
     int fd = new_file_name_now(f, message);
     if (fd < 0)
