@@ -56,6 +56,17 @@ NexusFile::NexusFile(const std::string &path) : in(path)
         at = line.size();
 }
 
+struct Special { bool c[256]; };
+static constexpr Special make_special()
+{
+    Special s{};
+    for (const char *p = "[\';\t\n\r\v\f"; *p; p++)
+        s.c[(unsigned char)*p] = true;
+    return s;
+}
+static constexpr Special special_table = make_special();
+static constexpr const bool *special = special_table.c;
+
 // The next statement up to its ';', comments left out (they nest), white
 // space made blanks, quoted words kept with their quotes. False at the end
 // of the file; a statement that the end cuts is then left in text.
@@ -69,6 +80,16 @@ static bool next_statement(NexusFile &r, std::string &text)
             if (!next_line(r.in, &r.line))
                 return false;
             r.at = 0;
+        }
+        if (!comment && !quoted) {
+            // A run of plain characters at once.
+            size_t end = r.at;
+            while (end < r.line.size() && !special[(unsigned char)r.line[end]])
+                end++;
+            text.append(r.line.data() + r.at, end - r.at);
+            r.at = end;
+            if (r.at >= r.line.size())
+                continue;
         }
         char c = r.line[r.at++];
         if (comment) {
@@ -168,8 +189,11 @@ static void newick_of(NexusFile &r, const std::string &text, size_t i)
             arbre += c;
             for (i++; i < text.size() && text[i] == ' '; i++) {
             }
-            while (i < text.size() && !std::strchr(" ,():", text[i]))
-                arbre += text[i++];
+            size_t end = text.find_first_of(" ,():", i, 6); // the NUL too, as strchr stopped on it
+            if (end == std::string::npos)
+                end = text.size();
+            arbre.append(text, i, end - i);
+            i = end;
             last = ':';
             continue;
         }
