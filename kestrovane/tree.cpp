@@ -113,15 +113,7 @@ static std::string_view tree_text;
 static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
-    // The depth of brackets in arbre, counted up to `counted` and only where
-    // a bracket of the text asks for it.
-    int depth = 0;
-    size_t counted = 0;
-    auto depth_of_arbre = [&] {
-        depth += depth_change(std::string_view(arbre).substr(counted));
-        counted = arbre.size();
-        return depth;
-    };
+    int depth = 0; // of the brackets in arbre
     std::string_view line;
     while (next_line(in, &line)) {
         std::string_view rest = sans_break(line);
@@ -135,15 +127,15 @@ static bool read_tree_text(LineFile &in, std::string *comments)
             size_t open = treated ? std::string_view::npos : rest.find('[');
             if (open == std::string_view::npos) {
                 arbre.append(rest);
+                depth += depth_change(rest);
                 break;
             }
             size_t close = rest.find(']', open + 1);
             std::string_view before = rest.substr(0, open);
-            int inside = depth_of_arbre() + depth_change(before);
+            int inside = depth + depth_change(before);
             if (inside > 0 && close != std::string_view::npos) {
                 arbre.append(before);
                 depth = inside;
-                counted = arbre.size();
                 rest.remove_prefix(close + 1);
                 line_start = false;
                 continue;
@@ -167,7 +159,6 @@ static bool read_tree_text(LineFile &in, std::string *comments)
             }
             arbre.append(before);
             depth = inside;
-            counted = arbre.size();
             arbre += ';';
             break;
         }
