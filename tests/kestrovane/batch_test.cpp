@@ -38,28 +38,30 @@ const char *const LIST = "#list comment\n#Here is the list of the 3 species used
 
 } // namespace
 
+// Converts the fixture folder + file beside the list (as stem.nbs) and finds
+// its trees, and only they, as folder/expected/ holds them.
+static void expect_real_outputs(const std::string &folder, const std::string &file, const std::string &list, int trees)
+{
+    SCOPED_TRACE(file);
+    TempDir dir;
+    std::string stem = file.substr(0, file.find('.'));
+    write_file(dir / file, fixture(folder + file));
+    write_file(dir / (stem + ".nbs"), fixture(folder + list));
+    RunResult r = kestrovane(dir, {file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> made = files_ending(dir.path, ".arb");
+    ASSERT_EQ(int(made.size()), trees);
+    for (const std::string &name : made)
+        EXPECT_EQ(read_file(dir / name), fixture(folder + "expected/" + name)) << name;
+}
+
 TEST(BatchTrees, RealOutputsOfTheOutsidePrograms)
 {
-    struct Case {
-        const char *stem;
-        int trees;
-    } cases[] = {
-        {"dnapars", 1}, {"dnapars_ties", 46}, {"neighbor", 1}, {"protpars", 1},
-        {"phyml", 1},   {"puzzle", 1},        {"consense", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.stem);
-        TempDir dir;
-        write_file(dir / (std::string(c.stem) + ".tre"), fixture(std::string(c.stem) + ".tre"));
-        write_file(dir / (std::string(c.stem) + ".nbs"), fixture("taxa.nbs"));
-        RunResult r = kestrovane(dir, {std::string(c.stem) + ".tre"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        std::vector<std::string> made = files_ending(dir.path, ".arb");
-        ASSERT_EQ(int(made.size()), c.trees);
-        for (const std::string &name : made)
-            EXPECT_EQ(read_file(dir / name), fixture("expected/" + name)) << name;
-    }
+    for (auto [file, trees] : std::vector<std::pair<const char *, int>>{
+             {"dnapars.tre", 1}, {"dnapars_ties.tre", 46}, {"neighbor.tre", 1}, {"protpars.tre", 1},
+             {"phyml.tre", 1}, {"puzzle.tre", 1}, {"consense.tre", 1}})
+        expect_real_outputs("", file, "taxa.nbs", trees);
 }
 
 // The programs of today keep the full names, here of the 18S example, where
@@ -67,27 +69,10 @@ TEST(BatchTrees, RealOutputsOfTheOutsidePrograms)
 // characters; MrBayes writes NEXUS (a consensus tree, and the sampled trees).
 TEST(BatchTrees, RealOutputsOfTodaysPrograms)
 {
-    struct Case {
-        const char *file;
-        int trees;
-    } cases[] = {
-        {"iqtree.tre", 1}, {"fasttree.tre", 1},       {"raxml.tre", 1},     {"raxml_labels.tre", 1},
-        {"phyml.tre", 1},  {"mrbayes.con.tre", 1}, {"mrbayes_run.t", 11},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        TempDir dir;
-        std::string file = c.file, stem = file.substr(0, file.find('.'));
-        write_file(dir / file, fixture("today/" + file));
-        write_file(dir / (stem + ".nbs"), fixture("today/rrn18s.nbs"));
-        RunResult r = kestrovane(dir, {file});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        std::vector<std::string> made = files_ending(dir.path, ".arb");
-        ASSERT_EQ(int(made.size()), c.trees);
-        for (const std::string &name : made)
-            EXPECT_EQ(read_file(dir / name), fixture("today/expected/" + name)) << name;
-    }
+    for (auto [file, trees] : std::vector<std::pair<const char *, int>>{
+             {"iqtree.tre", 1}, {"fasttree.tre", 1}, {"raxml.tre", 1}, {"raxml_labels.tre", 1},
+             {"phyml.tre", 1}, {"mrbayes.con.tre", 1}, {"mrbayes_run.t", 11}})
+        expect_real_outputs("today/", file, "rrn18s.nbs", trees);
 }
 
 TEST(BatchTrees, ManyTreesAreNumberedFromZero)
