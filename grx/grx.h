@@ -188,4 +188,12 @@ int grx_read_key_or_resize(void);
 // the other drivers.
 void grx_release(void);
 
+// ---- the interrupting signals ----
+
+// Enters cleanup among what runs on SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// before the process dies of the signal (the last entered first; at most
+// eight, each once). It must be safe in a signal handler. The handler is
+// installed with the first clean-up; a signal ignored then stays ignored.
+void grx_on_fatal_signal(void (*cleanup)());
+
 #endif

@@ -46,7 +46,7 @@ void mark_dirty(int x1, int y1, int x2, int y2);
 // window.cpp when the first screen opens: a run without a screen never loads
 // SDL2, X or ncurses. The two sides meet through these two tables, checked by
 // WINDOW_INTERFACE (raise it with any change here or in Screen).
-constexpr int WINDOW_INTERFACE = 2;
+constexpr int WINDOW_INTERFACE = 3;
 
 // What the program lends the module.
 struct WindowHost {
@@ -54,6 +54,9 @@ struct WindowHost {
     Screen *screen;             // the framebuffer, its dirty region and the cursor
     const uint8_t (*ega_rgb)[3];
     int scale;                  // zoom of GRX_SCALE, 1 to 8
+    // Enters a clean-up run on the interrupting signals (grx_on_fatal_signal):
+    // the program owns the signals, a module never installs a handler.
+    void (*on_fatal_signal)(void (*cleanup)());
 };
 
 // What the module gives: the driver's operations.

@@ -14,8 +14,8 @@
 // notice until it is large enough again.
 //
 // The terminal is given back as it was found at every end: a normal exit
-// (atexit), INT, TERM, HUP and QUIT (restored from the signal handler, then
-// the signal's usual death), and before the process is replaced by another
+// (atexit), INT, TERM, HUP and QUIT (restored by a clean-up that the
+// program's one signal handler runs, then the signal's usual death), and before the process is replaced by another
 // program (release). What the program writes to standard output and error
 // while the screen is shown would land in the middle of it: it is kept aside
 // and written to the terminal once it has been given back, so that a fatal
@@ -290,19 +290,19 @@ static void leave_at_exit()
     leave();
 }
 
-static void on_signal(int sig)
+// The terminal given back on an interrupting signal, before the process dies
+// of it (the program's one handler runs this among its clean-ups).
+static void restore_on_signal()
 {
-    if (active) {
-        active = false;
-        if (!restore_text.empty() && ::write(out_fd, restore_text.data(), restore_text.size()) < 0) {
-            // Nowhere to say it.
-        }
-        if (have_modes)
-            ::tcsetattr(in_fd, TCSADRAIN, &saved_modes);
-        give_output_back();
+    if (!active)
+        return;
+    active = false;
+    if (!restore_text.empty() && ::write(out_fd, restore_text.data(), restore_text.size()) < 0) {
+        // Nowhere to say it.
     }
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+    if (have_modes)
+        ::tcsetattr(in_fd, TCSADRAIN, &saved_modes);
+    give_output_back();
 }
 
 // ---- starting ----
@@ -401,17 +401,7 @@ static void start()
 
     // The usual deaths, with the terminal given back first. A signal that
     // is ignored stays ignored (nohup).
-    static const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    for (int sig : signals) {
-        struct sigaction old;
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(sig, &sa, nullptr);
-    }
+    host->on_fatal_signal(restore_on_signal);
 
     FILE *out = ::fdopen(out_fd, "w");
     FILE *in = ::fdopen(::fcntl(in_fd, F_DUPFD_CLOEXEC, 10), "r");

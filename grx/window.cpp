@@ -97,6 +97,7 @@ static const WindowDriver &window_driver()
     host.screen = &screen;
     host.ega_rgb = ega_rgb;
     host.scale = screen.terminal ? 1 : window_scale();
+    host.on_fatal_signal = grx_on_fatal_signal;
     std::string path = module_path();
     void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {

@@ -156,6 +156,7 @@ struct new_file {
     int fd = -1;
     bool synced = false; // flushed, and not written since
     int pending = -1;    // its place in the list of files removed at exit
+    unsigned long dev = 0, ino = 0; // the temporary file, as made (its name is checked before the rename)
     new_file() = default;
     new_file(const new_file &) = delete;
     new_file &operator=(const new_file &) = delete;

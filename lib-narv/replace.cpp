@@ -7,9 +7,10 @@
 // links, a flushed copy renamed the same way.
 //
 // The temporary files of the process are removed when it ends, by a fatal
-// error or by an interrupting signal; each is locked while it lives, so that
-// one left by a killed run is known as such and removed by the next run that
-// writes the same name. Their names are numbered, and a run takes the first
+// error or by an interrupting signal; each is locked from its creation until
+// it has its final name, so that one left by a killed run is known as such
+// and removed by the next run that writes the same name, and one that a
+// living run still writes or renames is never taken for it. Their names are numbered, and a run takes the first
 // free number: the next run meets a file left over under the same name
 // without listing the folder, which may hold thousands of files.
 #include "narv.h"
@@ -48,16 +49,10 @@ static void remove_pending()
             ::unlink(pending_path[k]);
 }
 
-static void on_signal(int sig)
-{
-    remove_pending();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
 // Once per process: the clean-up at exit and on the interrupting signals
-// (unless the caller ignores them), and a cap on file sizes made a failed
-// write (EFBIG) instead of a silent end.
+// (through the program's one handler, which also gives a terminal back;
+// a signal the caller ignores stays ignored), and a cap on file sizes made a
+// failed write (EFBIG) instead of a silent end.
 static void setup_cleanup()
 {
     static bool done;
@@ -65,12 +60,17 @@ static void setup_cleanup()
         return;
     done = true;
     std::atexit(remove_pending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old;
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-            std::signal(sig, on_signal);
-    }
+    grx_on_fatal_signal(remove_pending);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// True when name is one of the temporary files of this process.
+static bool is_pending(const std::string &name)
+{
+    for (int k = 0; k < pending_top; k++)
+        if (pending_path[k] && name == pending_path[k])
+            return true;
+    return false;
 }
 
 // Enters path in the list (the caller holds the signals); its place, or -1
@@ -173,40 +173,47 @@ static std::string display(const std::string &folder)
 
 // ---- stale temporary files ----
 
-// The files a run on a file holds under a second name: the file itself and,
-// for a backup, the alignment whose link it is (the caller holds it).
 static bool same_file(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The file a backup is made of, held open while its link is made: a link of
+// it under a temporary name is a second name of the file the caller holds
+// locked, which no other run can be making (the caller's lock would stop it)
+// and which a lock taken here could never get. It is known by the file held
+// open, never by a number seen earlier: a file removed since may have given
+// its number to a new file of another run.
 struct own_files {
-    struct stat st[2];
-    bool have[2] = {false, false};
-    own_files(const std::string &a, const std::string &b)
+    int fd = -1;
+    struct stat st = {};
+    own_files() {}
+    explicit own_files(const std::string &path)
     {
-        have[0] = ::stat(a.c_str(), &st[0]) == 0;
-        have[1] = ::stat(b.c_str(), &st[1]) == 0;
-    }
-    // The file itself, already looked at by the caller (or absent).
-    explicit own_files(const struct stat *a)
-    {
-        if (a) {
-            st[0] = *a;
-            have[0] = true;
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && ::fstat(fd, &st) != 0) {
+            ::close(fd);
+            fd = -1;
         }
     }
-    bool has(const struct stat &a) const
+    ~own_files()
     {
-        return (have[0] && same_file(a, st[0])) || (have[1] && same_file(a, st[1]));
+        if (fd >= 0)
+            ::close(fd);
     }
+    own_files(const own_files &) = delete;
+    own_files &operator=(const own_files &) = delete;
+    bool has(const struct stat &a) const { return fd >= 0 && same_file(a, st); }
 };
 
 // Makes the temporary name free when what it holds is a regular file that no
 // living run holds (a run locks its temporary file from its creation to its
-// rename) or a second name of one of own. True when the name is free.
+// rename) or a second name of the file own holds open. A temporary file of
+// this process is never touched. True when the name is free.
 static bool clear_stale(const std::string &name, const own_files &own)
 {
+    if (is_pending(name))
+        return false;
     int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
@@ -268,9 +275,12 @@ static std::string write_problem(const std::string &path, int err)
     return "Problem in writing file " + path + " (" + std::strerror(err) + ")";
 }
 
-static std::string rename_problem(const new_file &f, int err)
+static std::string rename_problem(const new_file &f, const std::string &tmp, int err)
 {
-    return "Problem in changing name from " + f.tmp + " to " + f.path + " (" + std::strerror(err) + ")";
+    if (err == ESTALE)
+        return "Problem in changing name from " + tmp + " to " + f.path +
+               " (another program has removed or replaced " + tmp + ")";
+    return "Problem in changing name from " + tmp + " to " + f.path + " (" + std::strerror(err) + ")";
 }
 
 // What a failed flush of the folder after path's rename says: the new text
@@ -281,10 +291,19 @@ static std::string name_not_safe(const std::string &path, int err)
            " holds the new text, but a crash of the system may still bring back the old one";
 }
 
-// Renames f's temporary file to its final name: 0, or the error number (the
-// temporary file then still listed for removal).
+// Renames f's temporary file to its final name, its lock still held: 0, or
+// the error number (the temporary file then still listed for removal).
+// ESTALE when the temporary name no longer holds the file written (removed
+// by another program): that name is then left alone.
 static int give_name(new_file &f)
 {
+    struct stat st;
+    if (::lstat(f.tmp.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+        drop_pending(f.pending);
+        f.pending = -1;
+        f.tmp.clear();
+        return ESTALE;
+    }
     if (::rename(f.tmp.c_str(), f.path.c_str()) != 0)
         return errno;
     drop_pending(f.pending);
@@ -342,8 +361,7 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
     mode_t mode = new_file_mode();
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
-    struct stat st, followed;
-    const struct stat *found = nullptr; // what the name leads to
+    struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return refused(message, path, unchanged, std::strerror(EISDIR));
@@ -354,14 +372,13 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
             mode = st.st_mode & 0777;
             uid = st.st_uid;
             gid = st.st_gid;
-            found = &st;
-        } else if (::stat(path.c_str(), &followed) == 0) {
-            // A link (or a FIFO, a device) is replaced by the new file,
-            // never written through.
-            found = &followed;
         }
+        // A link (or a FIFO, a device) is replaced by the new file, never
+        // written through.
     }
-    own_files own(found);
+    // No temporary name of path is ever a second name of a file of this
+    // run: only what no living run holds is cleared.
+    const own_files own;
     int k = 0;
     for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
         signals_held held;
@@ -386,6 +403,8 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
         }
         f.fd = fd;
         f.tmp = tmp;
+        f.dev = a.st_dev;
+        f.ino = a.st_ino;
         f.pending = add_pending(tmp);
     }
     if (f.fd < 0)
@@ -413,8 +432,9 @@ void new_file_open(new_file &f, const std::string &path, const std::string &unch
 
 int new_file_name_now(new_file &f, std::string *message)
 {
+    std::string tmp = f.tmp;
     if (int err = give_name(f)) {
-        *message = rename_problem(f, err) + f.unchanged;
+        *message = rename_problem(f, tmp, err) + f.unchanged;
         new_file_abandon(f);
         return -1;
     }
@@ -468,16 +488,25 @@ void new_file_sync(new_file &f)
     f.synced = true;
 }
 
+// What a failed close of a file flushed and named says: its text is in place.
+static std::string closed_late(const std::string &path, int err)
+{
+    return write_problem(path, err) + "; " + path + " holds the new text, flushed to the disk before";
+}
+
 void new_file_commit(new_file &f)
 {
     if (!f.synced)
         new_file_sync(f);
+    // Renamed while still locked: until it has its name, no other run may
+    // take it for one left by a killed run.
+    std::string tmp = f.tmp;
+    if (int err = give_name(f))
+        new_file_fatal(f, rename_problem(f, tmp, err));
     int fd = f.fd;
     f.fd = -1;
     if (::close(fd) != 0)
-        new_file_failed(f, errno);
-    if (int err = give_name(f))
-        new_file_fatal(f, rename_problem(f, err));
+        erreur_fatale(closed_late(f.path, errno));
     // The new name is given, but not yet safe on the disk.
     if (int err = sync_folder(f.path))
         erreur_fatale(name_not_safe(f.path, err));
@@ -580,17 +609,32 @@ void new_file_group_commit(new_file_group &g)
             int err = errno;
             group_failed(g, i, false, write_problem(g.files[i].path, err), folders);
         }
+    // Each renamed while still locked, then closed.
     for (size_t i = 0; i < n; i++) {
         new_file &f = g.files[i];
         f.synced = true;
+        std::string tmp = f.tmp;
+        if (int err = give_name(f))
+            group_failed(g, i, true, rename_problem(f, tmp, err), folders);
+    }
+    for (size_t i = 0; i < n; i++) {
+        new_file &f = g.files[i];
         int fd = f.fd;
         f.fd = -1;
         if (::close(fd) != 0) {
             int err = errno;
-            group_failed(g, i, true, write_problem(f.path, err), folders);
+            g.renamed += n;
+            g.last_renamed = g.files.back().path;
+            for (const std::string &folder : folders)
+                sync_folder(folder);
+            for (new_file &other : g.files)
+                new_file_abandon(other);
+            std::string message = closed_late(f.path, err);
+            if (g.renamed > 1)
+                message += "; the " + std::to_string(g.renamed) + " files of this run up to " + g.last_renamed +
+                           " hold their new text";
+            erreur_fatale(message);
         }
-        if (int err = give_name(f))
-            group_failed(g, i, true, rename_problem(f, err), folders);
     }
     g.renamed += n;
     g.last_renamed = g.files.back().path;
@@ -646,10 +690,11 @@ static void backup_copy(const std::string &path, const std::string &bak, const s
 void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged)
 {
     setup_cleanup();
-    own_files own(bak, path);
+    own_files own(path);
     // Already the same file (a run stopped before the alignment's rename): a
     // rename between two names of one file would do nothing.
-    if (own.have[0] && own.have[1] && same_file(own.st[0], own.st[1]))
+    struct stat st;
+    if (own.fd >= 0 && ::stat(bak.c_str(), &st) == 0 && same_file(st, own.st))
         return;
     std::string tmp;
     int err = EEXIST;
