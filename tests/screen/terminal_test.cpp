@@ -478,6 +478,32 @@ TEST(TerminalEnds, SignalsGiveTheTerminalBack)
     }
 }
 
+// A signal in the middle of a rewrite, while the screen is shown: the
+// terminal is given back and the temporary file of the new alignment is
+// removed, both (the preloaded fault library sends SIGTERM just before the
+// backup's link, when the new text is written beside the alignment).
+TEST(TerminalEnds, SignalDuringARewriteRemovesItsTemporaryFile)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("tarnovek");
+    std::string before = read_file(live.dir / "seq/ef1a.ali");
+    write_file(live.dir / "fault.sh", "#!/bin/sh\nexport NARV_FAULT=link:1:term LD_PRELOAD='" NARV_FAULT_LIB
+                                      "' ASAN_OPTIONS=verify_asan_link_order=0\nexec '" +
+                                          (live.dir / "run.sh") + "'\n");
+    ::chmod((live.dir / "fault.sh").c_str(), 0755);
+    Tmux t(live.work, live.dir / "fault.sh", 80, 34);
+    t.wait_text("ESCAPE:Exit");
+    // ef1a.ali read and confirmed, then the removal of its all-gap columns: Yes.
+    t.keys({"Enter", "Enter", "Enter", "Left", "Enter"});
+    ASSERT_TRUE(t.wait_end()) << t.capture();
+    EXPECT_NE(t.capture().find("[status 143]"), std::string::npos) << t.capture();
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
+    RunResult left = run("/bin/sh", {"/bin/sh", "-c", "ls -A '" + (live.dir / "seq") + "'"}, {}, live.dir.path);
+    EXPECT_EQ(left.out, "ef1a.ali\nrrn18s.ali\nsmall.ali\n");
+    EXPECT_EQ(read_file(live.dir / "seq/ef1a.ali"), before);
+}
+
 // A fatal error: its message stays on the terminal once it is given back.
 TEST(TerminalEnds, FatalErrorMessageAfterTheScreen)
 {
