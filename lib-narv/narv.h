@@ -53,7 +53,8 @@ extern const char Jour[7][10];  // "Sunday" first
 // through it.
 [[noreturn]] void end_program(int status);
 // Sets the six directory prefixes from NARVEXE and NARV, or ends the program
-// (the message on its line, then a hint of what to set).
+// (the message on its line, then a hint of what to set) when one is unset or
+// empty.
 void init_dir();
 // The folder of the help files and fonts installed with the programs (for
 // NARVEXE), or empty when the program does not run from an install.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <regex>
@@ -225,4 +226,68 @@ TEST(CommandLine, NamesAreShownWithoutTheirControlCharacters)
     EXPECT_EQ(r.err, "There are 1 sequences containing 3 characters in the file a^[[2J.ali\n"
                      "There are 1 gaps shared by all the species\n");
     EXPECT_EQ(read_file(dir / ("work/" + name)), "#m\n#d\n>a\nAC\n");
+}
+
+// NARVEXE and NARV set but empty are as unset (an empty NARV would make the
+// root folder the data folder): the message of the missing variable, status
+// 1, before anything is read, written or opened, in both run modes.
+TEST(Environment, EmptyVariablesAreUnset)
+{
+    struct Case {
+        const char *what;
+        std::string narvexe, narv; // UNSET, "" or "tree": the scratch tree
+        const char *missing;       // the variable named
+    };
+    const Case cases[] = {
+        {"NARVEXE unset", UNSET, "tree", "NARVEXE"}, {"NARVEXE empty", "", "tree", "NARVEXE"},
+        {"NARV unset", "tree", UNSET, "NARV"},       {"NARV empty", "tree", "", "NARV"},
+        {"both empty: NARVEXE first", "", "", "NARVEXE"},
+    };
+    struct Start {
+        const char *program;
+        std::vector<std::string> args; // the file of a batch run, or none
+    };
+    const Start starts[] = {
+        {"tarnovek", {"a.ali"}}, {"tarnovek", {}}, {"kestrovane", {"a.tre"}}, {"kestrovane", {}}};
+    const std::string ali = "#m\n#d\n>A\nAC-T-\n>B\nAC-T-\n", tre = "(A:0.1,B:0.2);\n";
+    const std::string nbs = "#Here is the list of the 2 species used:\nA\nB\n";
+    for (const Start &s : starts)
+        for (const Case &c : cases) {
+            std::string what = std::string(s.program) + (s.args.empty() ? "" : " " + s.args[0]) + ", " + c.what;
+            SCOPED_TRACE(what);
+            TempDir dir;
+            std::map<std::string, std::string> tree = make_narv_tree(dir / "env");
+            make_dirs(dir / "work");
+            write_file(dir / "work/a.ali", ali);
+            write_file(dir / "work/a.tre", tre);
+            write_file(dir / "work/a.nbs", nbs);
+            std::map<std::string, std::string> env = {
+                {"NARVEXE", c.narvexe == "tree" ? tree["NARVEXE"] : c.narvexe},
+                {"NARV", c.narv == "tree" ? tree["NARV"] : c.narv},
+                {"DISPLAY", UNSET},
+                {"GRX_DRIVER", "memory"}};
+            std::vector<std::string> argv = {bin(s.program)};
+            argv.insert(argv.end(), s.args.begin(), s.args.end());
+            // An empty NARV taken as the root folder would make /seq/ and
+            // /narv/ there: said, and taken back, should the run make them.
+            const bool seq_there = exists("/seq"), narv_there = exists("/narv");
+            RunResult r = run(bin(s.program), argv, env, dir / "work", "", 20);
+            if (!seq_there && exists("/seq")) {
+                ADD_FAILURE() << "the run made /seq";
+                ::rmdir("/seq");
+            }
+            if (!narv_there && exists("/narv")) {
+                ADD_FAILURE() << "the run made /narv";
+                ::rmdir("/narv/data");
+                ::rmdir("/narv");
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            const std::string name = c.missing;
+            EXPECT_TRUE(std::regex_match(r.err, std::regex("The global variable " + name + " is not defined\nSet " +
+                                                           name + " to [^\n]+\n")))
+                << r.err;
+            EXPECT_EQ(names_in(dir / "work"), (std::vector<std::string>{"a.ali", "a.nbs", "a.tre"}));
+            EXPECT_EQ(read_file(dir / "work/a.ali"), ali);
+        }
 }
