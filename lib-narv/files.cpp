@@ -247,6 +247,14 @@ void erreur_fatale(const std::string &message)
     erreur_fatale(message.c_str());
 }
 
+void erreur_fatale_memoire()
+{
+    // Reached once the stack is unwound: what the run held is released, so
+    // the message's few bytes can be had. A temporary file of an output not
+    // yet renamed has gone with its owner, or goes at exit.
+    erreur_fatale("Insufficient available memory");
+}
+
 FILE *ffopen(const char *path, const char *mode)
 {
     FILE *f = std::fopen(path, mode);

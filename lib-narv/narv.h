@@ -85,6 +85,10 @@ std::string shown_text(std::string_view text);
 // process with status 1.
 [[noreturn]] void erreur_fatale(const char *message);
 [[noreturn]] void erreur_fatale(const std::string &message);
+// erreur_fatale with "Insufficient available memory": the end of a run that
+// the memory allowed cannot hold, for the handler of both programs' main
+// (std::bad_alloc, and std::length_error of a size no container can take).
+[[noreturn]] void erreur_fatale_memoire();
 // Opens a file; never returns without a stream ("Problem in opening file %s").
 FILE *ffopen(const char *path, const char *mode);
 // Opens a file for reading without waiting on it (a FIFO with no writer

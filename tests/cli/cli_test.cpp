@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <sstream>
@@ -290,4 +291,88 @@ TEST(Environment, EmptyVariablesAreUnset)
             EXPECT_EQ(names_in(dir / "work"), (std::vector<std::string>{"a.ali", "a.nbs", "a.tre"}));
             EXPECT_EQ(read_file(dir / "work/a.ali"), ali);
         }
+}
+
+// A file too big for the memory allowed (ulimit -v): the fatal error
+// "Insufficient available memory" and status 1, through the library's exit
+// as for any fatal error, with every output as it was and no temporary file
+// left. The same limit leaves room for a small file.
+TEST(Memory, FileTooBigForTheMemoryAllowedIsAFatalError)
+{
+    if (address_sanitizer)
+        GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+    const long limit = 32L << 20;
+    // Full names of 79 characters for the short identifiers Aaaaaaaaaa and
+    // Bbbbbbbbbb: a tree of them grows eightfold when converted.
+    const std::string name_a = "Aaaaaaaaaa" + std::string(69, 'a'), name_b = "Bbbbbbbbbb" + std::string(69, 'b');
+    const std::string nbs = "#Here is the list of the 2 species used:\n" + name_a + "\n" + name_b + "\n";
+    auto repeated = [](const std::string &text, int n) {
+        std::string out;
+        out.reserve(text.size() * size_t(n));
+        for (int i = 0; i < n; i++)
+            out += text;
+        return out;
+    };
+    const std::string small = "(Aaaaaaaaaa,Bbbbbbbbbb);\n";
+    const std::string long_line = "(" + repeated("Aaaaaaaaaa:0.1,", 2600000) + "Bbbbbbbbbb:0.1);\n"; // 39 MB
+    const std::string wide = "(" + repeated("Aaaaaaaaaa,", 400000) + "Bbbbbbbbbb);\n"; // 4.4 MB, 33 MB converted
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 750; i++)
+        ali += ">s" + std::to_string(i) + "\n" + repeated("ACGT-", 9000) + "\n"; // 34 MB
+
+    {
+        SCOPED_TRACE("a small tree under the same limit");
+        TempDir dir;
+        std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+        make_dirs(dir / "work");
+        write_file(dir / "work/s.tre", small);
+        write_file(dir / "work/s.nbs", nbs);
+        RunResult r = run(bin("kestrovane"), {bin("kestrovane"), "s.tre"}, env, dir / "work", "", 60, -1, limit);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(read_file(dir / "work/s.arb").find(name_b), std::string::npos);
+    }
+
+    struct Case {
+        const char *what;
+        const char *program, *input;
+        const std::string &content;
+        std::vector<std::pair<std::string, std::string>> there; // files of the folder before the run, kept
+    };
+    const Case cases[] = {
+        {"a tree on a line longer than the memory allowed", "kestrovane", "big.tre", long_line,
+         {{"big.nbs", nbs}, {"big.arb", "old\n"}}},
+        {"a tree whose full names outgrow the memory allowed", "kestrovane", "wide.tre", wide,
+         {{"wide.nbs", nbs}, {"wide.arb", "old\n"}}},
+        {"the last of several trees: the trees before it are not put in place", "kestrovane", "many.tre",
+         small + small + wide, {{"many.nbs", nbs}, {"many_0.arb", "old\n"}}},
+        {"an alignment bigger than the memory allowed", "tarnovek", "big.ali", ali, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+        const std::string work = dir / "work";
+        make_dirs(work);
+        write_file(work + "/" + c.input, c.content);
+        std::vector<std::string> names = {c.input};
+        for (const auto &[name, text] : c.there) {
+            write_file(work + "/" + name, text);
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        RunResult r = run(bin(c.program), {bin(c.program), c.input}, env, work, "", 60, -1, limit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(std::regex_match(r.err, std::regex("The program has encountered the following FATAL ERROR :\n\n"
+                                                       "Insufficient available memory( \\([^\n]*\\))?\n\n\n")))
+            << r.err.substr(0, 500);
+        std::vector<std::string> left = names_in(work);
+        // The batch run's report file is no output of the run.
+        left.erase(std::remove(left.begin(), left.end(), "tarnovek.out"), left.end());
+        EXPECT_EQ(left, names);
+        EXPECT_TRUE(read_file(work + "/" + c.input) == c.content);
+        for (const auto &[name, text] : c.there)
+            EXPECT_EQ(read_file(work + "/" + name), text) << name;
+    }
 }
