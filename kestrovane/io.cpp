@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,8 +86,13 @@ LineFile::~LineFile()
 bool next_line(LineFile &file, std::string_view *line)
 {
     ssize_t n = ::getline(&file.data, &file.cap, file.f);
-    if (n < 0)
+    if (n < 0) {
+        // A line longer than the memory allowed also gives -1, with neither
+        // the end nor an error of the stream: it is no end of the file.
+        if (!std::feof(file.f) && !std::ferror(file.f))
+            throw std::bad_alloc();
         return false;
+    }
     *line = std::string_view(file.data, size_t(n));
     return true;
 }

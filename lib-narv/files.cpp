@@ -177,9 +177,17 @@ std::vector<std::string> make_narv_dirs()
     end_program(1);
 }
 
+// The value of a variable of the suite's folders; null when unset or empty,
+// since an empty one would make the root folder the suite's.
+static const char *dir_variable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
 void init_dir()
 {
-    const char *exe = std::getenv("NARVEXE");
+    const char *exe = dir_variable("NARVEXE");
     if (!exe) {
         std::string share = installed_share_dir();
         missing_variable("NARVEXE", "Set NARVEXE to the folder whose narvexe/ holds the help files and fonts, "
@@ -188,7 +196,7 @@ void init_dir()
     }
     set_dir(dir_NARVEXE, exe, "/narvexe/", "dir_NARVEXE");
 
-    const char *narv = std::getenv("NARV");
+    const char *narv = dir_variable("NARV");
     if (!narv)
         missing_variable("NARV", "Set NARV to the folder of your data: alignments in NARV/seq/, settings and "
                                  "species groups in NARV/narv/data/; for instance: export NARV=$HOME/narv");
@@ -237,6 +245,14 @@ void erreur_fatale(const char *message)
 void erreur_fatale(const std::string &message)
 {
     erreur_fatale(message.c_str());
+}
+
+void erreur_fatale_memoire()
+{
+    // Reached once the stack is unwound: what the run held is released, so
+    // the message's few bytes can be had. A temporary file of an output not
+    // yet renamed has gone with its owner, or goes at exit.
+    erreur_fatale("Insufficient available memory");
 }
 
 FILE *ffopen(const char *path, const char *mode)

@@ -53,7 +53,8 @@ extern const char Jour[7][10];  // "Sunday" first
 // through it.
 [[noreturn]] void end_program(int status);
 // Sets the six directory prefixes from NARVEXE and NARV, or ends the program
-// (the message on its line, then a hint of what to set).
+// (the message on its line, then a hint of what to set) when one is unset or
+// empty.
 void init_dir();
 // The folder of the help files and fonts installed with the programs (for
 // NARVEXE), or empty when the program does not run from an install.
@@ -84,6 +85,10 @@ std::string shown_text(std::string_view text);
 // process with status 1.
 [[noreturn]] void erreur_fatale(const char *message);
 [[noreturn]] void erreur_fatale(const std::string &message);
+// erreur_fatale with "Insufficient available memory": the end of a run that
+// the memory allowed cannot hold, for the handler of both programs' main
+// (std::bad_alloc, and std::length_error of a size no container can take).
+[[noreturn]] void erreur_fatale_memoire();
 // Opens a file; never returns without a stream ("Problem in opening file %s").
 FILE *ffopen(const char *path, const char *mode);
 // Opens a file for reading without waiting on it (a FIFO with no writer

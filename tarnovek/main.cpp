@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 using namespace narv;
@@ -63,14 +65,23 @@ static void run_batch(const char *arg)
 
 int main(int argc, char **argv)
 {
-    command_line(argc, argv);
-    init_dir();
-    read_config_qor();
-    std::string message;
-    sortie = open_report(&message);
-    if (!sortie)
-        erreur_fatale(message);
-    if (argc == 2)
-        run_batch(argv[1]);
-    run_interactive();
+    // What the memory allowed cannot hold (beyond the alignment's own block,
+    // which says its size) ends as a fatal error once the stack is unwound;
+    // the alignment being rewritten keeps its name and content.
+    try {
+        command_line(argc, argv);
+        init_dir();
+        read_config_qor();
+        std::string message;
+        sortie = open_report(&message);
+        if (!sortie)
+            erreur_fatale(message);
+        if (argc == 2)
+            run_batch(argv[1]);
+        run_interactive();
+    } catch (const std::bad_alloc &) {
+        erreur_fatale_memoire();
+    } catch (const std::length_error &) {
+        erreur_fatale_memoire();
+    }
 }

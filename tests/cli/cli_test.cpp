@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <sstream>
@@ -225,4 +227,152 @@ TEST(CommandLine, NamesAreShownWithoutTheirControlCharacters)
     EXPECT_EQ(r.err, "There are 1 sequences containing 3 characters in the file a^[[2J.ali\n"
                      "There are 1 gaps shared by all the species\n");
     EXPECT_EQ(read_file(dir / ("work/" + name)), "#m\n#d\n>a\nAC\n");
+}
+
+// NARVEXE and NARV set but empty are as unset (an empty NARV would make the
+// root folder the data folder): the message of the missing variable, status
+// 1, before anything is read, written or opened, in both run modes.
+TEST(Environment, EmptyVariablesAreUnset)
+{
+    struct Case {
+        const char *what;
+        std::string narvexe, narv; // UNSET, "" or "tree": the scratch tree
+        const char *missing;       // the variable named
+    };
+    const Case cases[] = {
+        {"NARVEXE unset", UNSET, "tree", "NARVEXE"}, {"NARVEXE empty", "", "tree", "NARVEXE"},
+        {"NARV unset", "tree", UNSET, "NARV"},       {"NARV empty", "tree", "", "NARV"},
+        {"both empty: NARVEXE first", "", "", "NARVEXE"},
+    };
+    struct Start {
+        const char *program;
+        std::vector<std::string> args; // the file of a batch run, or none
+    };
+    const Start starts[] = {
+        {"tarnovek", {"a.ali"}}, {"tarnovek", {}}, {"kestrovane", {"a.tre"}}, {"kestrovane", {}}};
+    const std::string ali = "#m\n#d\n>A\nAC-T-\n>B\nAC-T-\n", tre = "(A:0.1,B:0.2);\n";
+    const std::string nbs = "#Here is the list of the 2 species used:\nA\nB\n";
+    for (const Start &s : starts)
+        for (const Case &c : cases) {
+            std::string what = std::string(s.program) + (s.args.empty() ? "" : " " + s.args[0]) + ", " + c.what;
+            SCOPED_TRACE(what);
+            TempDir dir;
+            std::map<std::string, std::string> tree = make_narv_tree(dir / "env");
+            make_dirs(dir / "work");
+            write_file(dir / "work/a.ali", ali);
+            write_file(dir / "work/a.tre", tre);
+            write_file(dir / "work/a.nbs", nbs);
+            std::map<std::string, std::string> env = {
+                {"NARVEXE", c.narvexe == "tree" ? tree["NARVEXE"] : c.narvexe},
+                {"NARV", c.narv == "tree" ? tree["NARV"] : c.narv},
+                {"DISPLAY", UNSET},
+                {"GRX_DRIVER", "memory"}};
+            std::vector<std::string> argv = {bin(s.program)};
+            argv.insert(argv.end(), s.args.begin(), s.args.end());
+            // An empty NARV taken as the root folder would make /seq/ and
+            // /narv/ there: said, and taken back, should the run make them.
+            const bool seq_there = exists("/seq"), narv_there = exists("/narv");
+            RunResult r = run(bin(s.program), argv, env, dir / "work", "", 20);
+            if (!seq_there && exists("/seq")) {
+                ADD_FAILURE() << "the run made /seq";
+                ::rmdir("/seq");
+            }
+            if (!narv_there && exists("/narv")) {
+                ADD_FAILURE() << "the run made /narv";
+                ::rmdir("/narv/data");
+                ::rmdir("/narv");
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            const std::string name = c.missing;
+            EXPECT_TRUE(std::regex_match(r.err, std::regex("The global variable " + name + " is not defined\nSet " +
+                                                           name + " to [^\n]+\n")))
+                << r.err;
+            EXPECT_EQ(names_in(dir / "work"), (std::vector<std::string>{"a.ali", "a.nbs", "a.tre"}));
+            EXPECT_EQ(read_file(dir / "work/a.ali"), ali);
+        }
+}
+
+// A file too big for the memory allowed (ulimit -v): the fatal error
+// "Insufficient available memory" and status 1, through the library's exit
+// as for any fatal error, with every output as it was and no temporary file
+// left. The same limit leaves room for a small file.
+TEST(Memory, FileTooBigForTheMemoryAllowedIsAFatalError)
+{
+    if (address_sanitizer)
+        GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+    const long limit = 32L << 20;
+    // Full names of 79 characters for the short identifiers Aaaaaaaaaa and
+    // Bbbbbbbbbb: a tree of them grows eightfold when converted.
+    const std::string name_a = "Aaaaaaaaaa" + std::string(69, 'a'), name_b = "Bbbbbbbbbb" + std::string(69, 'b');
+    const std::string nbs = "#Here is the list of the 2 species used:\n" + name_a + "\n" + name_b + "\n";
+    auto repeated = [](const std::string &text, int n) {
+        std::string out;
+        out.reserve(text.size() * size_t(n));
+        for (int i = 0; i < n; i++)
+            out += text;
+        return out;
+    };
+    const std::string small = "(Aaaaaaaaaa,Bbbbbbbbbb);\n";
+    const std::string long_line = "(" + repeated("Aaaaaaaaaa:0.1,", 2600000) + "Bbbbbbbbbb:0.1);\n"; // 39 MB
+    const std::string wide = "(" + repeated("Aaaaaaaaaa,", 400000) + "Bbbbbbbbbb);\n"; // 4.4 MB, 33 MB converted
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 750; i++)
+        ali += ">s" + std::to_string(i) + "\n" + repeated("ACGT-", 9000) + "\n"; // 34 MB
+
+    {
+        SCOPED_TRACE("a small tree under the same limit");
+        TempDir dir;
+        std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+        make_dirs(dir / "work");
+        write_file(dir / "work/s.tre", small);
+        write_file(dir / "work/s.nbs", nbs);
+        RunResult r = run(bin("kestrovane"), {bin("kestrovane"), "s.tre"}, env, dir / "work", "", 60, -1, limit);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(read_file(dir / "work/s.arb").find(name_b), std::string::npos);
+    }
+
+    struct Case {
+        const char *what;
+        const char *program, *input;
+        const std::string &content;
+        std::vector<std::pair<std::string, std::string>> there; // files of the folder before the run, kept
+    };
+    const Case cases[] = {
+        {"a tree on a line longer than the memory allowed", "kestrovane", "big.tre", long_line,
+         {{"big.nbs", nbs}, {"big.arb", "old\n"}}},
+        {"a tree whose full names outgrow the memory allowed", "kestrovane", "wide.tre", wide,
+         {{"wide.nbs", nbs}, {"wide.arb", "old\n"}}},
+        {"the last of several trees: the trees before it are not put in place", "kestrovane", "many.tre",
+         small + small + wide, {{"many.nbs", nbs}, {"many_0.arb", "old\n"}}},
+        {"an alignment bigger than the memory allowed", "tarnovek", "big.ali", ali, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::map<std::string, std::string> env = make_narv_tree(dir / "env");
+        const std::string work = dir / "work";
+        make_dirs(work);
+        write_file(work + "/" + c.input, c.content);
+        std::vector<std::string> names = {c.input};
+        for (const auto &[name, text] : c.there) {
+            write_file(work + "/" + name, text);
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        RunResult r = run(bin(c.program), {bin(c.program), c.input}, env, work, "", 60, -1, limit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(std::regex_match(r.err, std::regex("The program has encountered the following FATAL ERROR :\n\n"
+                                                       "Insufficient available memory( \\([^\n]*\\))?\n\n\n")))
+            << r.err.substr(0, 500);
+        std::vector<std::string> left = names_in(work);
+        // The batch run's report file is no output of the run.
+        left.erase(std::remove(left.begin(), left.end(), "tarnovek.out"), left.end());
+        EXPECT_EQ(left, names);
+        EXPECT_TRUE(read_file(work + "/" + c.input) == c.content);
+        for (const auto &[name, text] : c.there)
+            EXPECT_EQ(read_file(work + "/" + name), text) << name;
+    }
 }

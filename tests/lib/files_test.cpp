@@ -45,6 +45,9 @@ TEST(InitDir, LimitsAndMessages)
         {"NARV unset", "/x", "-", 1,
          "^The global variable NARV is not defined\nSet NARV to the folder of your data: alignments in NARV/seq/, "
          "settings and species groups in NARV/narv/data/; for instance: export NARV=[^\n]+\n$"},
+        {"NARVEXE empty is as unset", "", "/y", 1, "^The global variable NARVEXE is not defined\nSet NARVEXE to "},
+        {"NARV empty is as unset, not the root folder", "/x", "", 1,
+         "^The global variable NARV is not defined\nSet NARV to "},
         {"NARVEXE of 80 gives 89 characters", a80, "/y", -1, ""},
         {"NARVEXE of 81", a81, "/y", 1, "FATAL ERROR :\n\nThe variable dir_NARVEXE is too long\n\n\n$"},
         {"NARV of 78 is the longest", "/x", n78, -1, ""},

@@ -42,7 +42,7 @@ TempDir::~TempDir()
 
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::map<std::string, std::string> &env, const std::string &cwd,
-              const std::string &input, int timeout_s, long fsize_limit)
+              const std::string &input, int timeout_s, long fsize_limit, long memory_limit)
 {
     int pin[2], pout[2], perr[2];
     if (::pipe(pin) || ::pipe(pout) || ::pipe(perr))
@@ -86,6 +86,10 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
             struct rlimit lim = {rlim_t(fsize_limit), rlim_t(fsize_limit)};
             ::signal(SIGXFSZ, SIG_IGN);
             ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (memory_limit >= 0) {
+            struct rlimit lim = {rlim_t(memory_limit), rlim_t(memory_limit)};
+            ::setrlimit(RLIMIT_AS, &lim);
         }
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
             ::_exit(126);

@@ -30,9 +30,26 @@ struct RunResult {
 // rest of the environment is inherited. Stops the program after timeout_s.
 // fsize_limit >= 0 caps the size of any file the program writes (writes past
 // it fail with EFBIG), to show what it does when a disk fills up.
+// memory_limit >= 0 caps the program's address space in bytes (ulimit -v),
+// to show what it does with a file too big for the memory allowed.
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::map<std::string, std::string> &env, const std::string &cwd,
-              const std::string &input = "", int timeout_s = 60, long fsize_limit = -1);
+              const std::string &input = "", int timeout_s = 60, long fsize_limit = -1,
+              long memory_limit = -1);
+
+// True in the sanitizer build: there the address sanitizer reserves terabytes
+// of address space at start, so a program under a memory_limit cannot start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
 
 // Path of a built program: tarnovek and kestrovane in build/bin, the test
 // programs and drivers in build/tests/bin.

@@ -88,6 +88,46 @@ TEST_P(ReaderPaths, AcceptedFiles)
     }
 }
 
+// The alphabet is chosen by the first sequence alone: proteins when it holds
+// one of E, F, I, L, P, Q, in either case, wherever it stands; each letter
+// alone in a sequence of characters of both alphabets decides it. The second
+// sequence holds letters that only proteins accept.
+TEST_P(ReaderPaths, EachProteinLetterOfTheFirstSequence)
+{
+    const std::string both = "acgtn-?x*GKCYSAWRDMHVN T"; // the nucleotide alphabet less U and B
+    const std::string second = "ACDEFGHIKLMNPQRSTVWY";
+    const char letters[] = {'E', 'F', 'I', 'L', 'P', 'Q', 'e', 'f', 'i', 'l', 'p', 'q'};
+    ident = {"p", "q"};
+    for (char letter : letters)
+        for (size_t at : {size_t(0), size_t(11), both.size()}) {
+            std::string first = both;
+            first.insert(at, 1, letter);
+            SCOPED_TRACE(first);
+            nb_spec = nb_nuc = 0;
+            ligne = first;
+            EXPECT_EQ(interp_seq(), 0) << ligne;
+            EXPECT_EQ(type_seq, 1);
+            EXPECT_EQ(nb_char, 22);
+            EXPECT_STREQ(caractere, "*ACDEFGHIKLMNPQRSTVWY X?-");
+            nb_spec = 1;
+            ligne = second;
+            EXPECT_EQ(interp_seq(), 0) << ligne;
+        }
+
+    // Without any of them, U and B too: nucleotides, the letters refused after it.
+    nb_spec = nb_nuc = 0;
+    ligne = both + "uB";
+    ASSERT_EQ(interp_seq(), 0);
+    EXPECT_EQ(type_seq, 0);
+    EXPECT_STREQ(caractere, "*UGKCYSBAWRDMHVN T?X-");
+    nb_spec = 1;
+    for (char letter : letters) {
+        ligne = std::string("ACGT") + letter;
+        EXPECT_EQ(interp_seq(), -1);
+        EXPECT_EQ(ligne, std::string("Character ") + char(std::toupper(letter)) + " is not a base (q)");
+    }
+}
+
 // Lines of many lengths, longer and shorter than the ones before them, over
 // more than a megabyte, so that lines lie across the ends of the read buffer:
 // every row as the short model of the reader says.
