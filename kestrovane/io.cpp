@@ -66,7 +66,7 @@ std::string bare_stem(const std::string &name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-LineFile::LineFile(const std::string &path)
+LineFile::LineFile(const std::string &name) : path(name)
 {
     f = ffopen_regular(path.c_str());
     // A buffer of the stream's own would be one block of the file system
@@ -89,7 +89,10 @@ bool next_line(LineFile &file, std::string_view *line)
     if (n < 0) {
         // A line longer than the memory allowed also gives -1, with neither
         // the end nor an error of the stream: it is no end of the file.
-        if (!std::feof(file.f) && !std::ferror(file.f))
+        int err = errno;
+        if (std::ferror(file.f))
+            erreur_fatale("Problem in reading file " + file.path + " (" + std::strerror(err) + ")");
+        if (!std::feof(file.f))
             throw std::bad_alloc();
         return false;
     }

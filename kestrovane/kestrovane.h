@@ -61,12 +61,15 @@ struct LineFile {
     char *data = nullptr;
     size_t cap = 0;
     std::unique_ptr<char[]> block; // the stream's buffer
+    std::string path;              // for the message of a failed read
     explicit LineFile(const std::string &path); // ffopen_regular: fatal unless a regular file opens
     ~LineFile();
     LineFile(const LineFile &) = delete;
     LineFile &operator=(const LineFile &) = delete;
 };
 // The next line with its line break, if any; false at the end of the file.
+// A failed read is fatal ("Problem in reading file %s (%s)"), never taken
+// for the end.
 bool next_line(LineFile &file, std::string_view *line);
 // The line without its final "\n" or "\r\n".
 std::string_view sans_break(std::string_view line);

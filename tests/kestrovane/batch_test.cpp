@@ -311,6 +311,19 @@ TEST(BatchTrees, AFullDiskIsFatalAndLeavesNoHalfFile)
     EXPECT_FALSE(exists(dir / "data_0.arb"));
 }
 
+// A read that fails in the middle of a tree file (a file of /proc that
+// gives EIO from its first byte) is fatal with the system's reason, never
+// taken for its end ("There is no trees").
+TEST(BatchTrees, AFailedReadIsFatal)
+{
+    TempDir dir;
+    write_file(dir / "data.nbs", fixture("taxa.nbs"));
+    ASSERT_EQ(::symlink("/proc/self/mem", (dir / "data.tre").c_str()), 0);
+    RunResult r = kestrovane(dir, {"data.tre"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Problem in reading file data.tre (Input/output error)"), std::string::npos) << r.err;
+}
+
 namespace {
 
 // A small tmpfs of its own mounted on a folder while it lives (root, or the
