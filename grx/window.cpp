@@ -52,7 +52,7 @@ static int window_scale()
         std::fprintf(stderr,
                      "GRX_SCALE=%s: the zoom of the window is a whole number from 1 to 8 "
                      "(GRX_SCALE=2 doubles every pixel); leave it unset for 1\n",
-                     z);
+                     grx_shown_text(z).c_str());
         std::exit(1);
     }
     return static_cast<int>(v);
@@ -79,13 +79,13 @@ static std::string module_path()
                      "Cannot use the terminal: its driver cannot be loaded:\n%s\n"
                      "The driver %s is installed with the programs and needs the ncurses library "
                      "(Debian package libncursesw6); runs on a file name need no screen.\n",
-                     why.c_str(), path.c_str());
+                     grx_shown_text(why).c_str(), grx_shown_text(path).c_str());
     else
         std::fprintf(stderr,
                      "Cannot open the graphics window: its driver cannot be loaded:\n%s\n"
                      "The driver %s is installed with the programs and needs the SDL2 library "
                      "(Debian package libsdl2-2.0-0); runs on a file name need no window.\n",
-                     why.c_str(), path.c_str());
+                     grx_shown_text(why).c_str(), grx_shown_text(path).c_str());
     std::exit(1);
 }
 
