@@ -22,11 +22,12 @@
 #define GRX_TERMINAL_MODULE "grx-term.so"
 
 #if defined(__SANITIZE_ADDRESS__)
-// SDL's start-up leaves a buffer of the D-Bus library that is never freed;
-// it is not ours, so the leak checker of sanitizer builds skips it.
+// SDL's start-up leaves a buffer of the D-Bus library that is never freed,
+// and ncurses the screen it began (new_prescr) when newterm refuses a TERM;
+// they are not ours, so the leak checker of sanitizer builds skips them.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:new_prescr\n";
 }
 extern "C" const char *__lsan_default_options()
 {
