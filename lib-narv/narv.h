@@ -82,12 +82,12 @@ std::vector<std::string> make_narv_dirs();
 // byte 128 below (CSI is M-^[, ST M-^\), whether written as UTF-8 (U+0080 to
 // U+009F, bytes C2 80 to C2 9F) or as a byte 0x80..0x9f of no UTF-8
 // character, which an 8-bit terminal obeys. Every other UTF-8 character, and
-// every other byte from 0xa0 up (Latin-1, as the screens' fonts draw it),
-// stays as it is; so does a ^ of the text. A terminal that takes each byte
-// for a Latin-1 character still gets the continuation bytes 0x80..0x9f of
-// valid UTF-8 letters (s with acute is C5 9B): names in UTF-8 are kept
-// whole rather than made safe for such terminals. The screens draw every
-// byte as a glyph and never use this.
+// every other byte from 0xa0 up (the letters of a Latin-1 name, which the
+// screens draw too), stays as it is; so does a ^ of the text. A terminal
+// that takes each byte for a Latin-1 character still gets the continuation
+// bytes 0x80..0x9f of valid UTF-8 letters (s with acute is C5 9B): names in
+// UTF-8 are kept whole rather than made safe for such terminals. The
+// screens draw every byte as a glyph and never use this.
 std::string shown_text(std::string_view text);
 // Clears the window if one is open, writes the banner and the message (its
 // control characters shown as by shown_text) on standard error and ends the
