@@ -35,7 +35,8 @@ void choose_driver()
         } else if (std::strcmp(d, "terminal") == 0) {
             screen.terminal = true;
         } else if (std::strcmp(d, "window") != 0 && std::strcmp(d, "sdl") != 0) {
-            std::fprintf(stderr, "GRX_DRIVER=%s: unknown graphics driver (window, terminal or memory)\n", d);
+            std::fprintf(stderr, "GRX_DRIVER=%s: unknown graphics driver (window, terminal or memory)\n",
+                         grx_shown_text(d).c_str());
             std::exit(1);
         }
     } else {

@@ -19,6 +19,7 @@
 #define GRX_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A colour is a palette index (0 to 255); GrAllocEgaColors gives 0 to 15.
@@ -166,6 +167,9 @@ void grx_queue_keys(const std::vector<int> &codes);
 void grx_flush(void);
 // "sdl", "terminal" or "memory".
 const char *grx_driver_name(void);
+// A text for a message on standard error, its control characters written out
+// (shown.cpp; the notation is narv::shown_text's, which is this).
+std::string grx_shown_text(std::string_view text);
 
 // ---- a grid that follows a terminal's size ----
 

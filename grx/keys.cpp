@@ -161,13 +161,13 @@ static void load_keys()
         std::string path = text.substr(1);
         text.clear();
         if (!read_text_file(path, &text)) {
-            std::fprintf(stderr, "GRX_KEYS: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "GRX_KEYS: cannot read %s\n", grx_shown_text(path).c_str());
             std::exit(2);
         }
     }
     std::string error;
     if (!grx_parse_keys(text, &keys, &error)) {
-        std::fprintf(stderr, "GRX_KEYS: %s\n", error.c_str());
+        std::fprintf(stderr, "GRX_KEYS: %s\n", grx_shown_text(error).c_str());
         std::exit(2);
     }
 }
@@ -233,18 +233,18 @@ static void write_dump()
     std::string base = std::string(dir) + name;
     FILE *f = std::fopen((base + ".txt").c_str(), "w");
     if (!f) {
-        std::fprintf(stderr, "GRX_DUMP: cannot write %s.txt\n", base.c_str());
+        std::fprintf(stderr, "GRX_DUMP: cannot write %s.txt\n", grx_shown_text(base).c_str());
         std::exit(2);
     }
     std::string text = grx_dump_text();
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {
-        std::fprintf(stderr, "GRX_DUMP: cannot write %s.txt\n", base.c_str());
+        std::fprintf(stderr, "GRX_DUMP: cannot write %s.txt\n", grx_shown_text(base).c_str());
         std::exit(2);
     }
     const char *images = std::getenv("GRX_DUMP_IMAGES");
     if (images && std::strcmp(images, "1") == 0 && screen.width > 0 && !write_bmp(base + ".bmp")) {
-        std::fprintf(stderr, "GRX_DUMP: cannot write %s.bmp\n", base.c_str());
+        std::fprintf(stderr, "GRX_DUMP: cannot write %s.bmp\n", grx_shown_text(base).c_str());
         std::exit(2);
     }
 }

@@ -50,10 +50,10 @@ static void forget_shown()
     const char *display = std::getenv("DISPLAY");
     if (display && *display)
         std::fprintf(stderr, "Cannot open the graphics window on the X display \"%s\" (DISPLAY): %s\n",
-                     display, why);
+                     grx_shown_text(display).c_str(), grx_shown_text(why).c_str());
     else
         std::fprintf(stderr, "Cannot open the graphics window: no X display (DISPLAY is %s): %s\n",
-                     display ? "empty" : "not set", why);
+                     display ? "empty" : "not set", grx_shown_text(why).c_str());
     std::exit(1);
 }
 
@@ -425,7 +425,8 @@ static int window_read_key(bool)
         if (!SDL_PollEvent(&e)) {
             present(false);
             if (!SDL_WaitEvent(&e)) {
-                std::fprintf(stderr, "The graphics window no longer answers: %s\n", SDL_GetError());
+                std::fprintf(stderr, "The graphics window no longer answers: %s\n",
+                             grx_shown_text(SDL_GetError()).c_str());
                 std::exit(1);
             }
         }

@@ -309,7 +309,7 @@ static void restore_on_signal()
 
 [[noreturn]] static void cannot_start(const char *why)
 {
-    std::fprintf(stderr, "Cannot use the terminal: %s\n", why);
+    std::fprintf(stderr, "Cannot use the terminal: %s\n", grx_shown_text(why).c_str());
     std::exit(1);
 }
 

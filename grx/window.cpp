@@ -22,11 +22,12 @@
 #define GRX_TERMINAL_MODULE "grx-term.so"
 
 #if defined(__SANITIZE_ADDRESS__)
-// SDL's start-up leaves a buffer of the D-Bus library that is never freed;
-// it is not ours, so the leak checker of sanitizer builds skips it.
+// SDL's start-up leaves a buffer of the D-Bus library that is never freed,
+// and ncurses the screen it began (new_prescr) when newterm refuses a TERM;
+// they are not ours, so the leak checker of sanitizer builds skips them.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:new_prescr\n";
 }
 extern "C" const char *__lsan_default_options()
 {
@@ -52,7 +53,7 @@ static int window_scale()
         std::fprintf(stderr,
                      "GRX_SCALE=%s: the zoom of the window is a whole number from 1 to 8 "
                      "(GRX_SCALE=2 doubles every pixel); leave it unset for 1\n",
-                     z);
+                     grx_shown_text(z).c_str());
         std::exit(1);
     }
     return static_cast<int>(v);
@@ -79,13 +80,13 @@ static std::string module_path()
                      "Cannot use the terminal: its driver cannot be loaded:\n%s\n"
                      "The driver %s is installed with the programs and needs the ncurses library "
                      "(Debian package libncursesw6); runs on a file name need no screen.\n",
-                     why.c_str(), path.c_str());
+                     grx_shown_text(why).c_str(), grx_shown_text(path).c_str());
     else
         std::fprintf(stderr,
                      "Cannot open the graphics window: its driver cannot be loaded:\n%s\n"
                      "The driver %s is installed with the programs and needs the SDL2 library "
                      "(Debian package libsdl2-2.0-0); runs on a file name need no window.\n",
-                     why.c_str(), path.c_str());
+                     grx_shown_text(why).c_str(), grx_shown_text(path).c_str());
     std::exit(1);
 }
 

@@ -30,9 +30,12 @@ static void grid_window(const file_grid &g)
 [[noreturn]] static void no_file_grid(const file_grid &g)
 {
     std::string message = "There is no file for this program";
-    if (!g.empty_hint.empty())
+    std::string line = message;
+    if (!g.empty_hint.empty()) {
         message += "\n" + g.empty_hint;
-    std::fprintf(stderr, "%s\n", message.c_str());
+        line += "\n" + shown_text(g.empty_hint); // it names folders
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
     affich_avert(message.c_str(), 10);
     end_program(1);
 }

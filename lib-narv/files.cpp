@@ -117,7 +117,7 @@ void answer_help_or_version(int argc, char **argv, const char *program, const ch
                     "\n"
                     "Help file: %s\n"
                     "Manual: man %s\n",
-                    usage, help_file_where(name.c_str()).c_str(), program);
+                    usage, shown_text(help_file_where(name.c_str())).c_str(), program);
         std::exit(0);
     }
     case 'v':
@@ -173,7 +173,7 @@ std::vector<std::string> make_narv_dirs()
 // A missing variable: the message on its line, then what to set.
 [[noreturn]] static void missing_variable(const char *name, const std::string &hint)
 {
-    std::fprintf(stderr, "The global variable %s is not defined\n%s\n", name, hint.c_str());
+    std::fprintf(stderr, "The global variable %s is not defined\n%s\n", name, shown_text(hint).c_str());
     end_program(1);
 }
 
@@ -207,20 +207,10 @@ void init_dir()
     set_dir(dir_TYPE, narv, "/narv/type/", "dir_TYPE");
 }
 
+// The graphics layer's, which its driver modules share.
 std::string shown_text(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) {
-            out += '^';
-            out += static_cast<char>(u ^ 64);
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return grx_shown_text(text);
 }
 
 void erreur_fatale(const char *message)

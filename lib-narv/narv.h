@@ -77,8 +77,18 @@ void refuse_unknown_option(int argc, char **argv, const char *program);
 // returns those of the two that it made, for the program to say so. A folder
 // that cannot be made is left to the messages of the files that need it.
 std::vector<std::string> make_narv_dirs();
-// The text as a message may show it: control characters in caret notation
-// (a carriage return is ^M), so that input never drives the terminal.
+// The text as a message may show it, so that input never drives the
+// terminal: the C0 controls and DEL in caret notation (a carriage return is
+// ^M, ESC ^[, DEL ^?), and the C1 controls as M- and the caret form of the
+// byte 128 below (CSI is M-^[, ST M-^\), whether written as UTF-8 (U+0080 to
+// U+009F, bytes C2 80 to C2 9F) or as a byte 0x80..0x9f of no UTF-8
+// character, which an 8-bit terminal obeys. Every other UTF-8 character, and
+// every other byte from 0xa0 up (the letters of a Latin-1 name, which the
+// screens draw too), stays as it is; so does a ^ of the text. A terminal
+// that takes each byte for a Latin-1 character still gets the continuation
+// bytes 0x80..0x9f of valid UTF-8 letters (s with acute is C5 9B): names in
+// UTF-8 are kept whole rather than made safe for such terminals. The
+// screens draw every byte as a glyph and never use this.
 std::string shown_text(std::string_view text);
 // Clears the window if one is open, writes the banner and the message (its
 // control characters shown as by shown_text) on standard error and ends the

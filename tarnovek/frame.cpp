@@ -62,7 +62,8 @@ void read_all_frame()
     file_frame.clear();
     for (const std::string &name : list_files_ext(dir_NARVEXE, ".fra")) {
         if (name.size() > size_t(FRAME_NAME)) {
-            std::fprintf(stderr, "The name of this file, %s%s.fra, is too long\n\n", dir_NARVEXE, name.c_str());
+            std::fprintf(stderr, "The name of this file, %s.fra, is too long\n\n",
+                         shown_text(dir_NARVEXE + name).c_str());
             continue;
         }
         if (file_frame.size() < size_t(MAX_FRAME))

@@ -296,7 +296,7 @@ void lock_file_ALI(int mode)
             }
             if (mode == -1)
                 std::fprintf(stderr, "The file %s is being rewritten by another run: waiting for it to end\n",
-                             path.c_str());
+                             shown_text(path).c_str());
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
                 ;
         }

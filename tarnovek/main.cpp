@@ -25,7 +25,7 @@ static void run_batch(const char *arg)
 {
     file_ALI = ali_name(arg);
     if (!file_exists(file_ALI.c_str())) {
-        std::fprintf(stderr, "\nThis file, %s, does not exist\n\n", file_ALI.c_str());
+        std::fprintf(stderr, "\nThis file, %s, does not exist\n\n", shown_text(file_ALI).c_str());
         std::exit(1);
     }
     lock_file_ALI(-1);

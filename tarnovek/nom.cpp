@@ -120,12 +120,13 @@ int choice_file_NOM()
     std::vector<std::string> found;
     for (const std::string &name : list_files_ext(dir_DATA, ".nom")) {
         if (name.size() > NOM_NAME)
-            std::fprintf(stderr, "The name of this file, %s%s.nom, is too long\n\n", dir_DATA, name.c_str());
+            std::fprintf(stderr, "The name of this file, %s.nom, is too long\n\n",
+                         shown_text(dir_DATA + name).c_str());
         else if (found.size() < size_t(MAX_NOM_FILE))
             found.push_back(name);
         else
-            std::fprintf(stderr, "The file %s%s.nom is not listed: the list holds %d names\n\n", dir_DATA,
-                         name.c_str(), MAX_NOM_FILE);
+            std::fprintf(stderr, "The file %s.nom is not listed: the list holds %d names\n\n",
+                         shown_text(dir_DATA + name).c_str(), MAX_NOM_FILE);
     }
     const int count = int(found.size()) + 1;
     std::vector<char> names(size_t(count) * NAME_SLOT, '\0');

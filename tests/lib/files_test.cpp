@@ -152,6 +152,31 @@ TEST(Text, ShownTextWritesControlCharactersInCaretNotation)
         {std::string("a\0b", 3), "a^@b"},
         {"\x1b[2J\t\x7f", "^[[2J^I^?"},
         {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, // bytes of UTF-8 letters stay
+        {"\x1f\x20", "^_ "},
+        // C1 controls as raw bytes, which an 8-bit terminal obeys: CSI, OSC, ST
+        {"x\x9b" "2J", "xM-^[2J"},
+        {"\x9d" "2;t\x9c", "M-^]2;tM-^\\"},
+        {"\x80\x9f", "M-^@M-^_"},
+        // and as UTF-8, U+0080..U+009F, which a UTF-8 terminal obeys
+        {"\xc2\x9b" "2J", "M-^[2J"},
+        {"\xc2\x80\xc2\x9f", "M-^@M-^_"},
+        {"\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf"}, // U+00A0, U+00BF: printable
+        // valid UTF-8 whose continuation bytes fall in 0x80..0x9f stays whole
+        {"\xc5\x9b\xd1\x81\xe2\x82\xac\xf0\x9f\x98\x80", "\xc5\x9b\xd1\x81\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"\xe2\x80\x8f", "\xe2\x80\x8f"},
+        // Latin-1 letters (no UTF-8) stay, as the screens draw them
+        {"Bj\xf6rk caf\xe9 \xa0\xff", "Bj\xf6rk caf\xe9 \xa0\xff"},
+        // broken UTF-8: the lead byte stays, a control among its bytes does not pass
+        {"\xc3", "\xc3"},
+        {"\xc3\x1b[2J", "\xc3^[[2J"},
+        {"\xe2\x82", "\xe2M-^B"},
+        {"\xc2\x9b\x9b", "M-^[M-^["},
+        {"\xc0\x9b", "\xc0M-^["},                     // overlong ESC
+        {"\xe0\x80\x9b", "\xe0M-^@M-^["},            // overlong CSI
+        {"\xed\xa0\x80", "\xed\xa0M-^@"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\xf4M-^PM-^@M-^@"},   // past U+10FFFF
+        {"\xf0\x9f\x98", "\xf0M-^_M-^X"},            // cut short
+        {"^[ stays ^[", "^[ stays ^["},
     };
     for (const auto &c : cases)
         EXPECT_EQ(shown_text(c.in), c.out) << c.out;

@@ -521,6 +521,26 @@ TEST(TerminalEnds, FatalErrorMessageAfterTheScreen)
     EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
+// A TERM unknown here is named in its message, its controls written out:
+// ESC, BEL and a raw CSI (0x9b) would retitle the terminal.
+TEST(TerminalEnds, UnknownTermNamedWithoutItsControls)
+{
+    if (!need_tool({TMUX}))
+        return;
+    Scene live("kestrovane");
+    write_file(live.dir / "term.sh", "#!/bin/sh\ncd '" + live.work + "'\nexport NARV='" + live.dir.path +
+                                         "' NARVEXE='" + live.dir.path +
+                                         "' LC_ALL=C.UTF-8\nunset DISPLAY\nexport GRX_DRIVER=terminal\n"
+                                         "TERM=\"$(printf 'x\\033]2;pwned\\007\\233')\" '" +
+                                         bin("kestrovane") + "' 2>err.txt\necho \"[status $?]\"\nexec sleep 3600\n");
+    ::chmod((live.dir / "term.sh").c_str(), 0755);
+    Tmux t(live.work, live.dir / "term.sh", 80, 34);
+    ASSERT_TRUE(t.wait_end()) << t.capture();
+    EXPECT_NE(t.text().find("[status 1]"), std::string::npos) << t.text();
+    EXPECT_EQ(read_file(live.work + "/err.txt"),
+              "Cannot use the terminal: the terminal type \"x^[]2;pwned^GM-^[\" (TERM) is not known here\n");
+}
+
 // F2 replaces the program by another one, which finds the terminal sane.
 TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
 {
