@@ -104,7 +104,7 @@ fail() {
 go=$base/go
 mkfifo "$go"
 # start NAME DIR [VAR=VALUE...] COMMAND...: started in DIR, held until the
-# round begins (the FIFO opened for writing).
+# burst goes (go_and_wait opens the FIFO for writing).
 declare -A pid
 start() {
     local name=$1 dir=$2
