@@ -7,17 +7,34 @@
  *   NARV_FAULT=OP:N:kill      the program is stopped by SIGKILL just before
  *                             its N-th call of OP (term, hup: by SIGTERM,
  *                             SIGHUP, which the program may catch)
+ *   NARV_FAULT=OP:N:stop      the program stops itself (SIGSTOP) just before
+ *                             its N-th call of OP, and makes the call when it
+ *                             is sent SIGCONT: another run can be made to go
+ *                             through that very moment
  *   NARV_FAULT_LOG=FILE       at exit, one line "OP COUNT" per operation,
  *                             and "fired OP N WHAT" when the fault was made,
  *                             WHAT telling what the descriptor of a write,
  *                             fsync or close was open on: "w" a file open
  *                             for writing, "r" a file open for reading only,
- *                             "d" a folder ("-" for the other calls)
+ *                             "d" a folder ("-" for the other calls); then
+ *                             the record of the files written:
+ *                               "renamed-written N"  renames of a file that
+ *                                  this run wrote (its flush checked)
+ *                               "unflushed N"  those among them renamed while
+ *                                  a write of this run was not yet on the
+ *                                  disk, each then named on a line
+ *                                  "unflushed-file FROM TO"
  *
- * OP is one of: write (write and writev), fsync (fsync and syncfs), rename,
- * link, open (opens that create), fchmod, close, read. Only calls on
- * descriptors above 2 are counted for write, read and close, so the messages
- * still reach the standard error stream. */
+ * A file is flushed after its last write by an fsync or fdatasync of a
+ * descriptor open on it, or by a syncfs of its file system (a sync() flushes
+ * every file); a flush that was made to fail flushes nothing. A folder's
+ * flush does not count for the files in it. Files are known by device and
+ * inode, so a flush through another descriptor of the same file counts.
+ *
+ * OP is one of: write (write and writev), fsync (fsync, fdatasync and
+ * syncfs), rename, link, open (opens that create), fchmod, close, read. Only
+ * calls on descriptors above 2 are counted for write, read and close, so the
+ * messages still reach the standard error stream. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -61,11 +78,109 @@ __attribute__((constructor)) static void fault_setup(void)
                     fault_signal = SIGTERM;
                 else if (strcmp(what, "hup") == 0)
                     fault_signal = SIGHUP;
+                else if (strcmp(what, "stop") == 0)
+                    fault_signal = SIGSTOP;
                 else
                     fault_errno = atoi(what);
             }
         }
     }
+}
+
+/* ---- the record of the files written: flushed before their rename? ---- */
+
+struct written {
+    dev_t dev;
+    ino_t ino;
+    int dirty; /* a write not yet flushed */
+};
+static struct written *files;
+static size_t n_files, files_room;
+static long renamed_written, unflushed;
+enum { NAMED_MAX = 16 };
+static char *unflushed_names[NAMED_MAX];
+
+static struct written *find_file(dev_t dev, ino_t ino)
+{
+    for (size_t i = 0; i < n_files; i++)
+        if (files[i].dev == dev && files[i].ino == ino)
+            return &files[i];
+    return NULL;
+}
+
+/* After a write to fd: its file, when a regular one, holds text not yet on
+ * the disk (unless it was opened for synchronous writes). */
+static void note_write(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & (O_SYNC | O_DSYNC)))
+        return;
+    struct written *f = find_file(st.st_dev, st.st_ino);
+    if (!f) {
+        if (n_files == files_room) {
+            size_t room = files_room ? 2 * files_room : 64;
+            struct written *grown = realloc(files, room * sizeof *grown);
+            if (!grown)
+                return;
+            files = grown;
+            files_room = room;
+        }
+        f = &files[n_files++];
+        f->dev = st.st_dev;
+        f->ino = st.st_ino;
+    }
+    f->dirty = 1;
+}
+
+/* After a successful flush of the file of fd (whole: every file of its file
+ * system). */
+static void note_flush(int fd, int whole)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return;
+    for (size_t i = 0; i < n_files; i++)
+        if (files[i].dev == st.st_dev && (whole || files[i].ino == st.st_ino))
+            files[i].dirty = 0;
+}
+
+/* Before the rename of from to to: a file of this run renamed unflushed is
+ * recorded. */
+static void note_rename(const char *from, const char *to)
+{
+    struct stat st;
+    if (lstat(from, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    struct written *f = find_file(st.st_dev, st.st_ino);
+    if (!f)
+        return;
+    renamed_written++;
+    if (!f->dirty)
+        return;
+    if (unflushed < NAMED_MAX) {
+        size_t len = strlen(from) + strlen(to) + 2;
+        char *both = malloc(len);
+        if (both) {
+            snprintf(both, len, "%s %s", from, to);
+            unflushed_names[unflushed] = both;
+        }
+    }
+    unflushed++;
+}
+
+/* Before the removal of path: its record goes with its last name (the
+ * inode may be given to a new file). */
+static void note_unlink(const char *path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return;
+    struct written *f = find_file(st.st_dev, st.st_ino);
+    if (f)
+        *f = files[--n_files];
 }
 
 __attribute__((destructor)) static void fault_report(void)
@@ -90,6 +205,14 @@ __attribute__((destructor)) static void fault_report(void)
         int n = snprintf(line, sizeof line, "fired %s %ld %c\n", op_names[fault_op], n_fired, fired_what);
         (void)!write(fd, line, (size_t)n);
     }
+    int n = snprintf(line, sizeof line, "renamed-written %ld\nunflushed %ld\n", renamed_written, unflushed);
+    (void)!write(fd, line, (size_t)n);
+    for (long k = 0; k < unflushed && k < NAMED_MAX; k++)
+        if (unflushed_names[k]) {
+            (void)!write(fd, "unflushed-file ", 15);
+            (void)!write(fd, unflushed_names[k], strlen(unflushed_names[k]));
+            (void)!write(fd, "\n", 1);
+        }
     close(fd);
 }
 
@@ -131,7 +254,10 @@ ssize_t write(int fd, const void *buf, size_t n)
     REAL(write);
     if (fd > 2 && should_fail(OP_WRITE, fd))
         return -1;
-    return real_write(fd, buf, n);
+    ssize_t done = real_write(fd, buf, n);
+    if (done > 0 && fd > 2)
+        note_write(fd);
+    return done;
 }
 
 ssize_t writev(int fd, const struct iovec *iov, int count)
@@ -139,7 +265,10 @@ ssize_t writev(int fd, const struct iovec *iov, int count)
     REAL(writev);
     if (fd > 2 && should_fail(OP_WRITE, fd))
         return -1;
-    return real_writev(fd, iov, count);
+    ssize_t done = real_writev(fd, iov, count);
+    if (done > 0 && fd > 2)
+        note_write(fd);
+    return done;
 }
 
 ssize_t read(int fd, void *buf, size_t n)
@@ -155,7 +284,21 @@ int fsync(int fd)
     REAL(fsync);
     if (should_fail(OP_FSYNC, fd))
         return -1;
-    return real_fsync(fd);
+    int r = real_fsync(fd);
+    if (r == 0)
+        note_flush(fd, 0);
+    return r;
+}
+
+int fdatasync(int fd)
+{
+    REAL(fdatasync);
+    if (should_fail(OP_FSYNC, fd))
+        return -1;
+    int r = real_fdatasync(fd);
+    if (r == 0)
+        note_flush(fd, 0);
+    return r;
 }
 
 /* The flush of a whole file system counts as a flush. */
@@ -164,7 +307,18 @@ int syncfs(int fd)
     REAL(syncfs);
     if (should_fail(OP_FSYNC, fd))
         return -1;
-    return real_syncfs(fd);
+    int r = real_syncfs(fd);
+    if (r == 0)
+        note_flush(fd, 1);
+    return r;
+}
+
+void sync(void)
+{
+    REAL(sync);
+    real_sync();
+    for (size_t i = 0; i < n_files; i++)
+        files[i].dirty = 0;
 }
 
 int rename(const char *from, const char *to)
@@ -172,7 +326,15 @@ int rename(const char *from, const char *to)
     REAL(rename);
     if (should_fail(OP_RENAME, -1))
         return -1;
+    note_rename(from, to);
     return real_rename(from, to);
+}
+
+int unlink(const char *path)
+{
+    REAL(unlink);
+    note_unlink(path);
+    return real_unlink(path);
 }
 
 int link(const char *from, const char *to)
