@@ -96,7 +96,7 @@ for a in "${alis[@]}"; do cp "$base/lone/$a.ali" "$ref/$a.new"; done
 
 # ---- the rounds ----
 cp "${inputs[@]/#/$ref/}" "$w/"
-declare -A failed # what failed: how many times
+declare -A failed=() # what failed: how many times
 fail() {
     failed["$1"]=$((${failed["$1"]:-0} + 1))
     [ -z "${2:-}" ] || [ "${failed["$1"]}" -gt 3 ] || echo "FAILED (round $round): $1: $2" >&2
