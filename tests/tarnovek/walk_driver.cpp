@@ -84,7 +84,10 @@ int main(int argc, char **argv)
     }
     init_dir();
     read_config_qor();
-    sortie = ffopen("tarnovek.out", "w");
+    std::string message;
+    sortie = open_report(&message);
+    if (!sortie)
+        erreur_fatale(message);
     if (std::getenv("WALK_STDOUT")) {
         std::fclose(sortie);
         sortie = stdout;

@@ -526,18 +526,29 @@ TEST(Report, ExactTextOfTwoEntries)
 // and the species-group file remembered in korda.ref, the walk prints sites
 // 3 and 7, and the report goes to tarnovek.out, or to the standard output
 // once F5 has chosen "Printer". The report is the same as the one the walk
-// driver writes with the same groups.
+// driver writes with the same groups. A report of an earlier run is kept
+// unless the start's question is answered Yes.
 TEST(Program, ChooserToWalkToReport)
 {
     struct Case {
         const char *what;
+        std::string earlier;    // tarnovek.out before the run
+        std::string start_keys; // the answer to the start's question, when it is asked
         std::string channel_keys; // in the chooser, before the alignment is opened
         bool to_printer;
+        std::string kept; // what the file holds before the entries of the run
     };
+    const std::string earlier = "an earlier report\n";
     const Case cases[] = {
-        {"report file", "", false},
-        {"F5 Printer", "F5 Up Enter ", true},
-        {"F5 Printer, then F5 File tarnovek.out again", "F5 Up Enter F5 Down Enter ", false},
+        {"report file", "", "", "", false, ""},
+        {"an empty report of an earlier run: no question", "-", "", "", false, ""},
+        {"an earlier report kept by Enter", earlier, "Enter ", "", false, earlier},
+        {"an earlier report kept by Escape", earlier, "Esc ", "", false, earlier},
+        {"an earlier report emptied after Yes", earlier, "Left Enter ", "", false, ""},
+        {"an earlier report emptied after y", earlier, "y ", "", false, ""},
+        {"F5 Printer", "", "", "F5 Up Enter ", true, ""},
+        {"F5 Printer, an earlier report kept", earlier, "Enter ", "F5 Up Enter ", true, earlier},
+        {"F5 Printer, then F5 File tarnovek.out again", "", "", "F5 Up Enter F5 Down Enter ", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -550,20 +561,32 @@ TEST(Program, ChooserToWalkToReport)
         testsupport::write_file(dir / "narv/data/korda.ref", "v\nv.nom\n\n");
         testsupport::write_file(dir / "seq/v4.ali", v4);
         testsupport::make_dirs(dir / "work");
-        // A report of an earlier run, which the start empties.
-        testsupport::write_file(dir / "work/tarnovek.out", "an earlier report\n");
+        if (!c.earlier.empty())
+            testsupport::write_file(dir / "work/tarnovek.out", c.earlier == "-" ? "" : c.earlier);
         // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; a key for the
         // panel of the walk's end; back in the chooser, leave the program
         // (Escape, Yes).
-        const std::string keys =
-            c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter x Esc Left Enter";
+        const std::string keys = c.start_keys + c.channel_keys + "Enter " + to_walk +
+                                 "Right Enter Enter Right Enter x Esc Left Enter";
         dialogs::Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", keys, dir / "dumps");
         EXPECT_EQ(s.run.status, 0) << s.run.err;
         EXPECT_EQ(s.run.err, "");
         std::string expected = testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out"));
         std::string file = testsupport::read_file(dir / "work/tarnovek.out");
+        ASSERT_EQ(file.substr(0, c.kept.size()), c.kept);
+        file.erase(0, c.kept.size());
         EXPECT_EQ(as_fixture(c.to_printer ? s.run.out : file, dir / "seq/"), expected);
         EXPECT_EQ(c.to_printer ? file : s.run.out, "");
+        // The question, asked only of a report that holds entries, on the
+        // start-up screen: No (keep) highlighted.
+        const std::string question = "The report file tarnovek.out holds entries. Empty it? No keeps them";
+        EXPECT_EQ(s.shows(question), !c.start_keys.empty());
+        if (!c.start_keys.empty()) {
+            ASSERT_FALSE(s.dumps.empty());
+            const Dump &d = s.dumps[0];
+            EXPECT_NE(d.row(8).find(question), std::string::npos) << d.row(8);
+            EXPECT_NE(d.row(11).find(" Yes  / (No)"), std::string::npos) << d.row(11);
+        }
         // The walk showed the three gap-rich sites in order, with their counts.
         std::vector<std::string> shown;
         for (const Dump &d : s.dumps) {
