@@ -661,6 +661,60 @@ TEST(Report, FailedWriteIsWarnedOncePerWalk)
     }
 }
 
+// A disk that fills up during an entry: the entry is cut off again whole,
+// and a smaller one that fits after it is written whole, not glued to a
+// torn piece. The limit of 10,000 bytes holds the first entry (about 6,200
+// bytes) and the third (about 2,300) but not the second.
+TEST(Report, EntryIsWrittenWholeOrNotAtAll)
+{
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 120; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%03d ", i);
+        ali += ">" + std::string(name) + std::string(70, 'x') + "\n" + (i < 20 ? "AAAC\n" : i < 60 ? "AA-C\n" : "---C\n");
+    }
+    const std::vector<std::string> groups = {"Group_of_twenty_one_", "0"};
+    testsupport::TempDir whole_dir, full_dir;
+    // Sites 1 and 3 printed where there is room for all.
+    WalkRun whole = run_walk(whole_dir, ali, with(groups, {"walk"}), "Enter Right Enter Enter Right Enter x");
+    EXPECT_EQ(whole.run.status, 3) << whole.run.err;
+    ASSERT_EQ(printed(whole.report), (std::vector<int>{1, 3}));
+    // All three asked for on the full disk: the second is refused whole.
+    WalkRun full = run_walk(full_dir, ali, with(groups, {"walk"}), "Enter Right Enter Right Enter x Right Enter x", {},
+                            10000);
+    EXPECT_EQ(full.run.status, 3) << full.run.err;
+    EXPECT_TRUE(full.shows("Report not written to tarnovek.out: File too large"));
+    EXPECT_TRUE(full.shows("End of the walk: 3 gap-rich sites, 2 printed to tarnovek.out"));
+    EXPECT_EQ(as_fixture(full.report, full_dir / "seq/"), as_fixture(whole.report, whole_dir / "seq/"));
+}
+
+// A report to the standard output shows the names of the alignment's
+// records and of the groups escaped when the output is a terminal, which
+// would obey their control characters; a file gets them as they are.
+TEST(Report, NamesAreEscapedOnATerminal)
+{
+    const std::string ali = "#RNA\n#d\n>Homo\x1b]2;pwned\x07 sapiens\nACG-\n>Mus\nA-G-\n>Gallus\nA---\n";
+    struct Case {
+        const char *out; // WALK_STDOUT
+        const char *copy; // where what was printed is found, in the working folder
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"terminal", "terminal.txt", "Homo^[]2;pwned^G sapiens , Mam^[[2Jmalia\n"},
+        {"out.txt", "out.txt", "Homo\x1b]2;pwned\x07 sapiens , Mam\x1b[2Jmalia\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        testsupport::TempDir dir;
+        WalkRun s = run_walk(dir, ali, {"Mam\x1b[2Jmalia,Aves", "0,0,1", "site", "1", "print"}, "Enter",
+                             {{"WALK_STDOUT", c.out}});
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_NE(s.run.err.find("imprimer 0\n"), std::string::npos) << s.run.err;
+        std::string printed = testsupport::read_file(dir / ("work/" + std::string(c.copy)));
+        EXPECT_NE(printed.find("position 2\n" + c.lines + "Here is their consensus"), std::string::npos) << printed;
+    }
+}
+
 TEST(Redirection, MenuSwitchesTheReportChannel)
 {
     struct Case {
