@@ -12,11 +12,10 @@
 #include "tarnovek.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 using namespace narv;
 
@@ -207,18 +206,28 @@ static void imprimer_shares(std::string &out, const char *cons, const int *pc)
         out += pc[k] == 10 ? ' ' : char('0' + pc[k]);
 }
 
+// A text of a file (a name, an identifier, a group) as the report gives it:
+// escaped on a terminal, which would obey its control characters; as it is
+// in a file or a pipe.
+static std::string imprimer_text(const std::string &t, bool terminal)
+{
+    return terminal ? shown_text(t) : t;
+}
+
 int imprimer(int s)
 {
+    const bool terminal = sortie == stdout && ::isatty(STDOUT_FILENO);
     char when[64];
     date(when);
     char line[256];
-    std::string out = "FILE " + path_ALI(0) + " - " + when + "\n\n";
+    std::string out = "FILE " + imprimer_text(path_ALI(0), terminal) + " - " + when + "\n\n";
     std::snprintf(line, sizeof line, "Here is the list of %d species (%d groups) with no deletions at position %d\n",
                   nbspecnuc, nbgroupenuc, s + 1);
     out += line;
     for (int j = 0; j < nb_spec; j++)
         if (spec_nuc[size_t(j)] == 1)
-            out += ident[size_t(j)] + " , " + groupe[size_t(no_groupe[size_t(j)])] + "\n";
+            out += imprimer_text(ident[size_t(j)], terminal) + " , " +
+                   imprimer_text(groupe[size_t(no_groupe[size_t(j)])], terminal) + "\n";
     out += "Here is their consensus sequence:\n";
     imprimer_shares(out, cons1, pc_cons1);
     out += "\n" + std::string(cons1) + "\n";
@@ -231,18 +240,5 @@ int imprimer(int s)
     out += std::string(cons2) + "\n";
     imprimer_shares(out, cons2, pc_cons2);
     out += "\n\n\n";
-
-    // Each entry stands on its own: an earlier failure does not count against
-    // it. A printer pipe that has gone away is a failed write like any other,
-    // not the end of the program.
-    struct sigaction ignore = {}, before;
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &before);
-    std::clearerr(sortie);
-    errno = 0;
-    size_t written = std::fwrite(out.data(), 1, out.size(), sortie);
-    int flushed = std::fflush(sortie);
-    int err = written == out.size() && flushed == 0 && !std::ferror(sortie) ? 0 : errno != 0 ? errno : EIO;
-    ::sigaction(SIGPIPE, &before, nullptr);
-    return err;
+    return write_report(out);
 }

@@ -21,6 +21,9 @@ static std::string ali_name(const char *arg)
     return name + ".ali";
 }
 
+// The batch job: the alignment's columns of gaps alone removed. The report
+// is the window's: a batch run neither makes nor empties "tarnovek.out", and
+// needs no folder it may write besides the alignment's.
 static void run_batch(const char *arg)
 {
     file_ALI = ali_name(arg);
@@ -32,8 +35,6 @@ static void run_batch(const char *arg)
     read_File_ALI(-1);
     compute_stat_position(-1);
     write_file_ALI(-1);
-    if (sortie != stdout)
-        std::fclose(sortie);
     std::exit(0);
 }
 
@@ -55,6 +56,9 @@ static void run_batch(const char *arg)
     }
     read_all_frame();
     read_FRA_NOM();
+    // The report only now that the session runs: a start refused before
+    // (no frame, a terminal too small) leaves it as it was.
+    start_report();
     for (;;) {
         choice_File_ALI();
         read_file_nom_groupe();
@@ -72,10 +76,6 @@ int main(int argc, char **argv)
         command_line(argc, argv);
         init_dir();
         read_config_qor();
-        std::string message;
-        sortie = open_report(&message);
-        if (!sortie)
-            erreur_fatale(message);
         if (argc == 2)
             run_batch(argv[1]);
         run_interactive();

@@ -129,10 +129,18 @@ void parcour_possible()
                 break;
             case KEY_ENTER:
                 if (choice == 0) {
-                    int err = imprimer(s);
-                    if (err == 0)
+                    // A report file that has lost its name is said at once,
+                    // every time: the entries would go where no one sees them.
+                    std::string notice;
+                    int followed = report_follow_name(&notice);
+                    int err = followed < 0 ? 0 : imprimer(s);
+                    if (followed != 0) {
+                        affich_avert(notice.c_str(), 8);
+                        affich_menu_possible();
+                    }
+                    if (followed >= 0 && err == 0)
                         nb_printed++;
-                    else if (!warned) {
+                    else if (err != 0 && !warned) {
                         warned = true;
                         affich_avert_sortie(err);
                     }

@@ -13,12 +13,22 @@
 
 // ---- redirection.cpp: the report channel ----
 
-extern FILE *sortie;         // report stream: "tarnovek.out" or standard output
+extern FILE *sortie;         // report stream: "tarnovek.out" or standard output; none in batch mode
 void choice_redirection();   // F5 menu: switches sortie between printer and file
 // A new, empty "tarnovek.out" made in the current folder (a link of that name
-// replaced, never written through), open for writing; nullptr with the
+// replaced, never written through), open for appending; nullptr with the
 // message when it cannot be made (a folder of that name is left as it is).
 FILE *open_report(std::string *message);
+// The window's start: sortie made "tarnovek.out", whose entries are kept
+// unless the user asks to empty it; fatal when it cannot be opened.
+void start_report();
+// Before an entry: 0 when sortie is the printer or still the file named
+// "tarnovek.out"; else sortie is that name's file of now, 1 with the notice
+// to show, or -1 with the notice when it cannot be opened (sortie unchanged).
+int report_follow_name(std::string *notice);
+// Writes one entry to sortie whole, or, after a failed write, nothing of it;
+// 0, or the system's error number.
+int write_report(const std::string &entry);
 // usage.cpp: -h, --help and --version answered (and the program ended)
 // before anything else; a note on standard error when arguments are ignored.
 void command_line(int argc, char **argv);
@@ -241,8 +251,8 @@ extern int nb_pres1[30], nb_pres2[30]; // per code, the counts of each side at t
 
 // Computes the two sides of a site, their counts and consensus rows, and draws them.
 void recherche_consensus(int site);
-// Appends the report entry of the site last computed to sortie and flushes
-// it; 0 when written, else the system's error number of the failed write.
+// Appends the report entry of the site last computed to sortie, whole or not
+// at all; 0 when written, else the system's error number of the failed write.
 int imprimer(int site);
 
 #endif

@@ -104,7 +104,7 @@ if err=$(cd "$work" && "${run[@]}" tarnovek ef1a.ali 2>&1); then
     grep -q "^There are 19 sequences containing [0-9]* characters in the file ef1a.ali$" <<<"$err" ||
         fail "tarnovek ef1a.ali says: $err"
     cmp -s "$work/ef1a.bak" "$examples/seq/ef1a.ali" || fail "tarnovek: ef1a.bak is not the original"
-    [ -f "$work/tarnovek.out" ] || fail "tarnovek: no tarnovek.out"
+    [ ! -e "$work/tarnovek.out" ] || fail "tarnovek: a batch run made tarnovek.out"
 else
     fail "tarnovek ef1a.ali status $?: $err"
 fi

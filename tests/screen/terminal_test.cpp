@@ -558,19 +558,103 @@ TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
     EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
+// A start refused leaves the report of an earlier run as it was, and makes
+// none when there is none.
 TEST(TerminalSize, TooSmallAtStart)
 {
     if (!need_tool({TMUX}))
         return;
-    Scene live("tarnovek");
-    Tmux t(live.work, live.dir / "run.sh", 70, 15);
-    ASSERT_TRUE(t.wait_end()) << t.capture();
-    // The pane is 70 columns wide: the message's lines run on.
-    std::string text = t.text();
-    EXPECT_NE(text.find("The terminal has 70 columns and 15 rows: the screens need at least 80 columns and 20 rows."),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("[status 1]"), std::string::npos) << text;
+    for (const std::string &earlier : {std::string(), std::string("an earlier report\n")}) {
+        SCOPED_TRACE(earlier.empty() ? "no report" : "a report");
+        Scene live("tarnovek");
+        if (!earlier.empty())
+            write_file(live.work + "/tarnovek.out", earlier);
+        Tmux t(live.work, live.dir / "run.sh", 70, 15);
+        ASSERT_TRUE(t.wait_end()) << t.capture();
+        // The pane is 70 columns wide: the message's lines run on.
+        std::string text = t.text();
+        EXPECT_NE(
+            text.find("The terminal has 70 columns and 15 rows: the screens need at least 80 columns and 20 rows."),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find("[status 1]"), std::string::npos) << text;
+        EXPECT_EQ(exists(live.work + "/tarnovek.out"), !earlier.empty());
+        if (!earlier.empty()) {
+            EXPECT_EQ(read_file(live.work + "/tarnovek.out"), earlier);
+        }
+    }
+}
+
+// A session writing its report while something else happens to the file:
+// another session's start empties it (the same file: the entries that follow
+// are in it), another program puts a file of its own in its place, or it is
+// removed (a warning, and the entries go to the tarnovek.out of now).
+TEST(TerminalReport, ASessionsReportIsNeverLostSilently)
+{
+    if (!need_tool({TMUX}))
+        return;
+    struct Case {
+        const char *what;
+        char action;        // 'e' emptied by a second session's start, 'r' replaced, 'd' removed
+        std::string before; // what tarnovek.out holds before the session's second entry
+        bool warned;
+    };
+    const Case cases[] = {
+        {"emptied by another session's start", 'e', "", false},
+        {"replaced by another program", 'r', "another program's file\n", true},
+        {"removed", 'd', "", true},
+    };
+    const std::string warning = "The report file tarnovek.out was removed or replaced by another program";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene live("tarnovek");
+        const std::string report = live.work + "/tarnovek.out";
+        auto wait_report = [&](size_t entries) {
+            std::string text;
+            for (int i = 0; i < 200; ++i) {
+                text = exists(report) ? read_file(report) : "";
+                size_t n = 0;
+                for (size_t at = text.find("FILE "); at != std::string::npos; at = text.find("FILE ", at + 1))
+                    n++;
+                if (n == entries)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return text;
+        };
+        Tmux t(live.work, live.dir / "run.sh", 80, 34);
+        t.wait_text("ESCAPE:Exit");
+        // rrn18s.ali, the search, the first site printed.
+        t.keys(tmux_keys("Down Enter Enter Down Enter Right Enter"));
+        const std::string first = wait_report(1);
+        ASSERT_EQ(first.find("FILE "), 0u) << first;
+        struct stat st = {};
+        ::stat(report.c_str(), &st);
+        if (c.action == 'e') {
+            // The second session empties the report at its start (y), and leaves.
+            dialogs::Session b = dialogs::run_screens({bin("tarnovek")}, live.env, live.work, "y Esc Left Enter",
+                                                      dialogs::next_dump_dir(live.dir.path));
+            EXPECT_EQ(b.run.status, 0) << b.run.err;
+            EXPECT_TRUE(b.shows("The report file tarnovek.out holds entries. Empty it?"));
+            struct stat now = {};
+            ::stat(report.c_str(), &now);
+            EXPECT_EQ(now.st_ino, st.st_ino);
+        } else if (c.action == 'r') {
+            write_file(live.work + "/other.out", c.before);
+            ASSERT_EQ(::rename((live.work + "/other.out").c_str(), report.c_str()), 0);
+        } else {
+            ASSERT_EQ(::unlink(report.c_str()), 0);
+        }
+        EXPECT_EQ(exists(report) ? read_file(report) : "", c.before);
+        // The second site printed.
+        t.keys(tmux_keys("Right Enter"));
+        const std::string second = wait_report(1);
+        ASSERT_EQ(second.substr(0, c.before.size()), c.before);
+        EXPECT_EQ(second.find("FILE "), c.before.size()) << second;
+        EXPECT_EQ(second.find(first), std::string::npos);
+        std::string screen = c.warned ? t.wait_text(warning) : t.text();
+        EXPECT_EQ(screen.find(warning) != std::string::npos, c.warned) << screen;
+    }
 }
 
 // A resize lays the screen out again at the new size, in the chooser and in

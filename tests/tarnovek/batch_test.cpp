@@ -1,6 +1,6 @@
 // tarnovek run in batch mode in a scratch folder: what it prints, its exit
-// status and the files it leaves (rewritten alignment, backup, empty report,
-// no temporary file), on good files, refused files and failed writes.
+// status and the files it leaves (rewritten alignment, backup, no report, no
+// temporary file), on good files, refused files and failed writes.
 #include "need_tool.h"
 #include "proc.h"
 
@@ -69,21 +69,21 @@ TEST(Batch, RewritesWithBackup)
     };
     const Case cases[] = {
         {"the file named", {"data.ali"}, "data.ali", "data.ali", "data.bak", "data.ali",
-         {"data.ali", "data.bak", "tarnovek.out"}},
+         {"data.ali", "data.bak"}},
         {"extension replaced by .ali", {"data.ali"}, "data.seq", "data.ali", "data.bak", "data.ali",
-         {"data.ali", "data.bak", "tarnovek.out"}},
-        {"no extension", {"abc.ali"}, "abc", "abc.ali", "abc.bak", "abc.ali", {"abc.ali", "abc.bak", "tarnovek.out"}},
+         {"data.ali", "data.bak"}},
+        {"no extension", {"abc.ali"}, "abc", "abc.ali", "abc.bak", "abc.ali", {"abc.ali", "abc.bak"}},
         {"a name with two dots", {"data.v2.ali"}, "data.v2.ali", "data.v2.ali", "data.v2.bak", "data.v2.ali",
-         {"data.v2.ali", "data.v2.bak", "tarnovek.out"}},
+         {"data.v2.ali", "data.v2.bak"}},
         {"an existing backup is replaced", {"data.ali", "data.bak"}, "data", "data.ali", "data.bak", "data.ali",
-         {"data.ali", "data.bak", "tarnovek.out"}},
+         {"data.ali", "data.bak"}},
         {"a file in a folder whose name has a dot; the temporary file in the working folder", {"v1.0/data.ali"},
-         "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"tarnovek.out", "v1.0"}},
+         "v1.0/data", "v1.0/data.ali", "v1.0/data.bak", "v1.0/data.ali", {"v1.0"}},
         {"a name longer than 19 characters", {"alignment_2024_v1.ali"}, "alignment_2024_v1.ali",
          "alignment_2024_v1.ali", "alignment_2024_v1.bak", "alignment_2024_v1.ali",
-         {"alignment_2024_v1.ali", "alignment_2024_v1.bak", "tarnovek.out"}},
+         {"alignment_2024_v1.ali", "alignment_2024_v1.bak"}},
         {"a name of the system's longest", {long_name + ".ali"}, long_name, long_name + ".ali", long_name + ".bak",
-         long_name + ".ali", {long_name + ".ali", long_name + ".bak", "tarnovek.out"}},
+         long_name + ".ali", {long_name + ".ali", long_name + ".bak"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,7 +97,7 @@ TEST(Batch, RewritesWithBackup)
                              "\nThere are 1 gaps shared by all the species\n");
         EXPECT_EQ(s.get(c.ali), rewritten);
         EXPECT_EQ(s.get(c.bak), alignment);
-        EXPECT_EQ(s.get("tarnovek.out"), "");
+        EXPECT_FALSE(testsupport::exists(s.at("tarnovek.out"))); // the report is the window's
         EXPECT_EQ(s.files(), c.after);
     }
 
@@ -140,7 +140,7 @@ TEST(Batch, RewriteKeepsWhatTheReaderAccepts)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(s.get("t.ali"), c.after);
         EXPECT_EQ(s.get("t.bak"), c.before);
-        EXPECT_EQ(s.files(), (Names{"t.ali", "t.bak", "tarnovek.out"}));
+        EXPECT_EQ(s.files(), (Names{"t.ali", "t.bak"}));
     }
 }
 
@@ -226,7 +226,7 @@ TEST(Batch, RefusedFilesAreLeftAlone)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "\n" + c.message + "\n\n");
         EXPECT_EQ(s.get("t.ali"), c.content);
-        EXPECT_EQ(s.files(), (Names{"t.ali", "tarnovek.out"}));
+        EXPECT_EQ(s.files(), (Names{"t.ali"}));
     }
 }
 
@@ -237,14 +237,14 @@ TEST(Batch, NothingToRead)
     testsupport::RunResult r = s.run("abcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\nThis file, abcdefghijklmnopqrstuvwxyz.ali, does not exist\n\n");
-    EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs", "tarnovek.out"}));
+    EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs"}));
 
     // A folder of that name exists but cannot be read as a file.
     testsupport::make_dirs(s.at("d.ali"));
     r = s.run("d");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\nProblem in reading file d.ali (is a folder, not a regular file)\n\n");
-    EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs", "d.ali", "tarnovek.out"}));
+    EXPECT_EQ(s.files(), (Names{"abcdefghijklmnopqrs", "d.ali"}));
 }
 
 // A name that ends in ".bak" before its ".ali": its backup is another name,
@@ -282,7 +282,7 @@ TEST(Batch, FailedWritesLoseNothing)
         EXPECT_EQ(r.err, summary + "Problem in writing file d.ali (File too large); d.ali is left unchanged\n\n\n");
         EXPECT_EQ(s.get("d.ali"), before);
         EXPECT_EQ(s.get("d.bak"), "an old backup\n");
-        EXPECT_EQ(s.files(), (Names{"d.ali", "d.bak", "tarnovek.out"}));
+        EXPECT_EQ(s.files(), (Names{"d.ali", "d.bak"}));
     }
 }
 
@@ -302,7 +302,7 @@ TEST(Batch, FolderOfTheBackupNameIsKept)
                      "unchanged\n\n\n");
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.get("data.bak/inside"), "kept\n");
-    EXPECT_EQ(s.files(), (Names{"data.ali", "data.bak", "tarnovek.out"}));
+    EXPECT_EQ(s.files(), (Names{"data.ali", "data.bak"}));
 }
 
 // What the alignment is on disk: its permission bits carry over, a
@@ -355,7 +355,7 @@ TEST(Batch, PermissionsAndLinks)
     EXPECT_EQ(std::string(target), "store/real.ali");
     EXPECT_EQ(s.get("store/real.ali"), rewritten);
     EXPECT_EQ(s.get("store/real.bak"), alignment);
-    EXPECT_EQ(s.files(), (Names{"data.ali", "store", "tarnovek.out"}));
+    EXPECT_EQ(s.files(), (Names{"data.ali", "store"}));
 }
 
 // An alignment that belongs to another user (the tests run as root, as the
@@ -408,7 +408,7 @@ TEST(Batch, OtherFilesAreLeftAlone)
     EXPECT_EQ(s.get("data.ali"), rewritten);
     EXPECT_EQ(s.get("data.bak"), alignment);
     EXPECT_EQ(s.files(), (Names{".data.ali.~1", ".data.ali.~2", ".data.ali.~5", ".other.ali.~0", "TARNOVEK.TMP",
-                                "data.ali", "data.bak", "other.ali", "tarnovek.out"}));
+                                "data.ali", "data.bak", "other.ali"}));
 }
 
 // A run on an alignment that another run holds waits for it, then works on
@@ -483,23 +483,99 @@ TEST(Batch, ConcurrentRuns)
     EXPECT_EQ(s.get("same.bak"), after[0]); // the second run's backup: the first one's result
 }
 
-// The report file is emptied by every run and must be creatable; with two or
-// more arguments the window opens and the arguments are ignored.
-TEST(Batch, ReportFileAndArgumentCount)
+// The report is the window's: a batch run, good or refused, neither makes
+// nor empties nor replaces "tarnovek.out", whatever the name holds.
+TEST(Batch, LeavesTheReportAlone)
+{
+    struct Case {
+        const char *what;
+        char kind; // '-' nothing, 'f' a report with entries, 'l' a link to one, 'd' a folder
+    };
+    const Case cases[] = {
+        {"no report: none is made", '-'},
+        {"a report of yesterday's walk", 'f'},
+        {"a link to a report", 'l'},
+        {"a folder of that name", 'd'},
+    };
+    const std::string report = "FILE /seq/ef1a.ali - Monday 3 March 2025 at 10 hours 5\n\n"
+                               "Here is the list of 2 species (1 groups) with no deletions at position 3\n";
+    for (const Case &c : cases) {
+        for (const char *arg : {"data", "missing"}) {
+            SCOPED_TRACE(std::string(c.what) + ", tarnovek " + arg);
+            Scratch s;
+            s.put("data.ali", alignment);
+            s.put("walk.out", report);
+            if (c.kind == 'f')
+                s.put("tarnovek.out", report);
+            else if (c.kind == 'l')
+                ASSERT_EQ(::symlink("walk.out", s.at("tarnovek.out").c_str()), 0);
+            else if (c.kind == 'd')
+                testsupport::make_dirs(s.at("tarnovek.out/inside"));
+            struct stat before = {}, after = {};
+            ::lstat(s.at("tarnovek.out").c_str(), &before);
+            testsupport::RunResult r = s.run(arg);
+            EXPECT_EQ(r.status, std::string(arg) == "data" ? 0 : 1) << r.err;
+            EXPECT_EQ(s.get("walk.out"), report);
+            if (c.kind == '-') {
+                EXPECT_FALSE(testsupport::exists(s.at("tarnovek.out")));
+                continue;
+            }
+            ASSERT_EQ(::lstat(s.at("tarnovek.out").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            if (c.kind == 'f') {
+                EXPECT_EQ(s.get("tarnovek.out"), report);
+            } else if (c.kind == 'd') {
+                EXPECT_EQ(testsupport::names_in(s.at("tarnovek.out")), Names{"inside"});
+            }
+        }
+    }
+}
+
+// A current folder that may not be written: the batch run on an alignment
+// of a folder that may be written goes through (it has nothing to write in
+// the current folder).
+TEST(Batch, ReadOnlyCurrentFolder)
+{
+    Scratch s;
+    s.put("sub/data.ali", alignment);
+    std::vector<std::string> argv = {testsupport::bin("tarnovek"), "sub/data"};
+    if (::geteuid() == 0) {
+        // root writes everywhere: the run is made as the user nobody, to
+        // whom work/ (root's) is read-only and work/sub/ open.
+        for (const std::string &d : {s.dir.path, s.dir / "env", s.dir / "env/narvexe", s.dir / "env/narv",
+                                     s.dir / "env/narv/data", s.dir / "env/seq", s.work})
+            ASSERT_EQ(::chmod(d.c_str(), 0755), 0) << d;
+        ASSERT_EQ(::chmod(s.at("sub").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(s.at("sub/data.ali").c_str(), 0666), 0);
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    } else {
+        ASSERT_EQ(::chmod(s.work.c_str(), 0555), 0);
+    }
+    testsupport::RunResult r = testsupport::run(argv[0], argv, s.env, s.work, "", 60);
+    ::chmod(s.work.c_str(), 0755);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file sub/data.ali\n"
+                     "There are 1 gaps shared by all the species\n");
+    EXPECT_EQ(s.get("sub/data.ali"), rewritten);
+    EXPECT_EQ(s.get("sub/data.bak"), alignment);
+    EXPECT_EQ(s.files(), Names{"sub"});
+}
+
+// With two or more arguments the window opens and the arguments are
+// ignored; its start makes the report.
+TEST(Batch, TwoArgumentsOpenTheWindow)
 {
     Scratch s;
     s.put("data.ali", alignment);
-    s.put("tarnovek.out", "an old report\n");
-    testsupport::RunResult r = s.run("missing");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(s.get("tarnovek.out"), "");
-
     std::map<std::string, std::string> env = testsupport::make_tarnovek_tree(s.dir / "env");
     env["GRX_DRIVER"] = "memory";
     env["GRX_KEYS"] = "Esc Left Enter"; // leave at once
     env["GRX_DUMP"] = s.dir / "dump";
     const std::string prog = testsupport::bin("tarnovek");
-    r = testsupport::run(prog, {prog, "data.ali", "data.ali"}, env, s.work);
+    testsupport::RunResult r = testsupport::run(prog, {prog, "data.ali", "data.ali"}, env, s.work);
     std::string dump = testsupport::exists(s.dir / "dump/0001.txt") ? testsupport::read_file(s.dir / "dump/0001.txt")
                                                                     : std::string();
     EXPECT_EQ(dump.substr(0, dump.find('\n')), "title tarnovek    Version 3.01   20 October 2005   "
@@ -509,14 +585,5 @@ TEST(Batch, ReportFileAndArgumentCount)
               "tarnovek: 2 arguments ignored (one file name runs the batch job); opening the window\n");
     EXPECT_EQ(s.get("data.ali"), alignment);
     EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
-
-    ::unlink(s.at("tarnovek.out").c_str());
-    testsupport::make_dirs(s.at("tarnovek.out"));
-    r = s.run("data");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "The program has encountered the following FATAL ERROR :\n\n"
-                     "Problem in opening file tarnovek.out for writing (Is a directory); tarnovek.out is left "
-                     "unchanged\n\n\n");
-    EXPECT_EQ(s.get("data.ali"), alignment);
-    EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
+    EXPECT_EQ(s.get("tarnovek.out"), "");
 }

@@ -67,7 +67,7 @@ TEST(Hostile, NoFileIsWrittenThroughALink)
     const std::string kept_ref = "t\nt.nom\n\n"; // a valid korda.ref: the run goes on from it
     const std::string kept_qor = "0\n14\n8\n34\n80\nkept\n";
     const Case cases[] = {
-        {"the report, made at the start", "work/tarnovek.out", precious, 't', "", ""},
+        {"the report, made at the window's start", "work/tarnovek.out", precious, 'w', "Esc \"y\"", ""},
         {"the backup of the rewritten alignment", "work/a.bak", precious, 't', "", alignment},
         {"the tree file of kestrovane", "work/x.arb", precious, 'k', "", "(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"},
         {"korda.ref, after a frame is chosen", "narv/data/korda.ref", kept_ref, 'w', "F3 Enter Enter Esc \"y\"", "-"},
@@ -118,8 +118,9 @@ TEST(Hostile, NoFileIsWrittenThroughALink)
     }
 }
 
-// A link that leads nowhere, or to a folder, is replaced the same way; the
-// folder stays as it was. A folder of the report's name is refused whole.
+// At the window's start, a link that leads nowhere, or to a folder, is
+// replaced the same way; the folder stays as it was. A folder of the
+// report's name is refused whole.
 TEST(Hostile, ReportNameOfEveryKind)
 {
     struct Case {
@@ -142,7 +143,7 @@ TEST(Hostile, ReportNameOfEveryKind)
             testsupport::make_dirs(h.work + "/tarnovek.out");
         else
             ASSERT_EQ(::symlink(c.target.c_str(), (h.work + "/tarnovek.out").c_str()), 0);
-        testsupport::RunResult r = h.batch("tarnovek", "a");
+        testsupport::RunResult r = h.window({tarnovek()}, "Esc \"y\"").run;
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(testsupport::read_file(h.work + "/folder/inside"), precious);
         EXPECT_FALSE(testsupport::exists(h.work + "/missing"));

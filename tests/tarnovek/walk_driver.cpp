@@ -13,7 +13,8 @@
 // commas; the others get the last group. The report channel is
 // "tarnovek.out" of the working folder, as at the program's start; with
 // WALK_STDOUT set, standard output is that file (or, for "closed-pipe", a
-// pipe that nobody reads) and the report channel. The driver's own lines go
+// pipe that nobody reads; for "terminal", a pseudo-terminal whose output is
+// copied to terminal.txt at the end) and the report channel. The driver's own lines go
 // to standard error; then one more key is read: with the keys used up, that
 // read writes the last dump and ends the process with status 3.
 #include "tarnovek.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace narv;
@@ -69,12 +71,23 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string cmd = argv[4];
+    int terminal = -1; // the pseudo-terminal's side that reads what is printed
     if (const char *out = std::getenv("WALK_STDOUT")) {
         int fds[2];
         int fd = -1;
         if (std::string(out) == "closed-pipe" && ::pipe(fds) == 0) {
             ::close(fds[0]);
             fd = fds[1];
+        } else if (std::string(out) == "terminal") {
+            terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+                return 2;
+            fd = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+            struct termios raw;
+            if (fd >= 0 && ::tcgetattr(fd, &raw) == 0) {
+                ::cfmakeraw(&raw); // line feeds as they are
+                ::tcsetattr(fd, TCSANOW, &raw);
+            }
         } else {
             fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
@@ -84,7 +97,10 @@ int main(int argc, char **argv)
     }
     init_dir();
     read_config_qor();
-    sortie = ffopen("tarnovek.out", "w");
+    std::string message;
+    sortie = open_report(&message);
+    if (!sortie)
+        erreur_fatale(message);
     if (std::getenv("WALK_STDOUT")) {
         std::fclose(sortie);
         sortie = stdout;
@@ -120,6 +136,17 @@ int main(int argc, char **argv)
         print_state(s);
         if (argc > 6 && std::string(argv[6]) == "print")
             std::fprintf(stderr, "imprimer %d\n", imprimer(s));
+    }
+    if (terminal >= 0) {
+        // What reached the terminal (a small report: the terminal's buffer holds it).
+        FILE *copy = std::fopen("terminal.txt", "w");
+        ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buf[4096];
+        ssize_t n;
+        while (copy && (n = ::read(terminal, buf, sizeof buf)) > 0)
+            std::fwrite(buf, 1, size_t(n), copy);
+        if (copy)
+            std::fclose(copy);
     }
     GrKeyRead();
     return 0;

@@ -526,18 +526,29 @@ TEST(Report, ExactTextOfTwoEntries)
 // and the species-group file remembered in korda.ref, the walk prints sites
 // 3 and 7, and the report goes to tarnovek.out, or to the standard output
 // once F5 has chosen "Printer". The report is the same as the one the walk
-// driver writes with the same groups.
+// driver writes with the same groups. A report of an earlier run is kept
+// unless the start's question is answered Yes.
 TEST(Program, ChooserToWalkToReport)
 {
     struct Case {
         const char *what;
+        std::string earlier;    // tarnovek.out before the run
+        std::string start_keys; // the answer to the start's question, when it is asked
         std::string channel_keys; // in the chooser, before the alignment is opened
         bool to_printer;
+        std::string kept; // what the file holds before the entries of the run
     };
+    const std::string earlier = "an earlier report\n";
     const Case cases[] = {
-        {"report file", "", false},
-        {"F5 Printer", "F5 Up Enter ", true},
-        {"F5 Printer, then F5 File tarnovek.out again", "F5 Up Enter F5 Down Enter ", false},
+        {"report file", "", "", "", false, ""},
+        {"an empty report of an earlier run: no question", "-", "", "", false, ""},
+        {"an earlier report kept by Enter", earlier, "Enter ", "", false, earlier},
+        {"an earlier report kept by Escape", earlier, "Esc ", "", false, earlier},
+        {"an earlier report emptied after Yes", earlier, "Left Enter ", "", false, ""},
+        {"an earlier report emptied after y", earlier, "y ", "", false, ""},
+        {"F5 Printer", "", "", "F5 Up Enter ", true, ""},
+        {"F5 Printer, an earlier report kept", earlier, "Enter ", "F5 Up Enter ", true, earlier},
+        {"F5 Printer, then F5 File tarnovek.out again", "", "", "F5 Up Enter F5 Down Enter ", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -550,20 +561,32 @@ TEST(Program, ChooserToWalkToReport)
         testsupport::write_file(dir / "narv/data/korda.ref", "v\nv.nom\n\n");
         testsupport::write_file(dir / "seq/v4.ali", v4);
         testsupport::make_dirs(dir / "work");
-        // A report of an earlier run, which the start empties.
-        testsupport::write_file(dir / "work/tarnovek.out", "an earlier report\n");
+        if (!c.earlier.empty())
+            testsupport::write_file(dir / "work/tarnovek.out", c.earlier == "-" ? "" : c.earlier);
         // Open v4.ali, walk: yes on site 3, no on 4, yes on 7; a key for the
         // panel of the walk's end; back in the chooser, leave the program
         // (Escape, Yes).
-        const std::string keys =
-            c.channel_keys + "Enter " + to_walk + "Right Enter Enter Right Enter x Esc Left Enter";
+        const std::string keys = c.start_keys + c.channel_keys + "Enter " + to_walk +
+                                 "Right Enter Enter Right Enter x Esc Left Enter";
         dialogs::Session s = dialogs::run_screens({testsupport::bin("tarnovek")}, env, dir / "work", keys, dir / "dumps");
         EXPECT_EQ(s.run.status, 0) << s.run.err;
         EXPECT_EQ(s.run.err, "");
         std::string expected = testsupport::read_file(testsupport::source("tests/tarnovek/fixtures/walk_report.out"));
         std::string file = testsupport::read_file(dir / "work/tarnovek.out");
+        ASSERT_EQ(file.substr(0, c.kept.size()), c.kept);
+        file.erase(0, c.kept.size());
         EXPECT_EQ(as_fixture(c.to_printer ? s.run.out : file, dir / "seq/"), expected);
         EXPECT_EQ(c.to_printer ? file : s.run.out, "");
+        // The question, asked only of a report that holds entries, on the
+        // start-up screen: No (keep) highlighted.
+        const std::string question = "The report file tarnovek.out holds entries. Empty it? No keeps them";
+        EXPECT_EQ(s.shows(question), !c.start_keys.empty());
+        if (!c.start_keys.empty()) {
+            ASSERT_FALSE(s.dumps.empty());
+            const Dump &d = s.dumps[0];
+            EXPECT_NE(d.row(8).find(question), std::string::npos) << d.row(8);
+            EXPECT_NE(d.row(11).find(" Yes  / (No)"), std::string::npos) << d.row(11);
+        }
         // The walk showed the three gap-rich sites in order, with their counts.
         std::vector<std::string> shown;
         for (const Dump &d : s.dumps) {
@@ -635,6 +658,60 @@ TEST(Report, FailedWriteIsWarnedOncePerWalk)
             EXPECT_EQ(printed(s.report), std::vector<int>{1});
             EXPECT_LE(long(s.report.size()), c.fsize_limit);
         }
+    }
+}
+
+// A disk that fills up during an entry: the entry is cut off again whole,
+// and a smaller one that fits after it is written whole, not glued to a
+// torn piece. The limit of 10,000 bytes holds the first entry (about 6,200
+// bytes) and the third (about 2,300) but not the second.
+TEST(Report, EntryIsWrittenWholeOrNotAtAll)
+{
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 120; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%03d ", i);
+        ali += ">" + std::string(name) + std::string(70, 'x') + "\n" + (i < 20 ? "AAAC\n" : i < 60 ? "AA-C\n" : "---C\n");
+    }
+    const std::vector<std::string> groups = {"Group_of_twenty_one_", "0"};
+    testsupport::TempDir whole_dir, full_dir;
+    // Sites 1 and 3 printed where there is room for all.
+    WalkRun whole = run_walk(whole_dir, ali, with(groups, {"walk"}), "Enter Right Enter Enter Right Enter x");
+    EXPECT_EQ(whole.run.status, 3) << whole.run.err;
+    ASSERT_EQ(printed(whole.report), (std::vector<int>{1, 3}));
+    // All three asked for on the full disk: the second is refused whole.
+    WalkRun full = run_walk(full_dir, ali, with(groups, {"walk"}), "Enter Right Enter Right Enter x Right Enter x", {},
+                            10000);
+    EXPECT_EQ(full.run.status, 3) << full.run.err;
+    EXPECT_TRUE(full.shows("Report not written to tarnovek.out: File too large"));
+    EXPECT_TRUE(full.shows("End of the walk: 3 gap-rich sites, 2 printed to tarnovek.out"));
+    EXPECT_EQ(as_fixture(full.report, full_dir / "seq/"), as_fixture(whole.report, whole_dir / "seq/"));
+}
+
+// A report to the standard output shows the names of the alignment's
+// records and of the groups escaped when the output is a terminal, which
+// would obey their control characters; a file gets them as they are.
+TEST(Report, NamesAreEscapedOnATerminal)
+{
+    const std::string ali = "#RNA\n#d\n>Homo\x1b]2;pwned\x07 sapiens\nACG-\n>Mus\nA-G-\n>Gallus\nA---\n";
+    struct Case {
+        const char *out; // WALK_STDOUT
+        const char *copy; // where what was printed is found, in the working folder
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"terminal", "terminal.txt", "Homo^[]2;pwned^G sapiens , Mam^[[2Jmalia\n"},
+        {"out.txt", "out.txt", "Homo\x1b]2;pwned\x07 sapiens , Mam\x1b[2Jmalia\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        testsupport::TempDir dir;
+        WalkRun s = run_walk(dir, ali, {"Mam\x1b[2Jmalia,Aves", "0,0,1", "site", "1", "print"}, "Enter",
+                             {{"WALK_STDOUT", c.out}});
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        EXPECT_NE(s.run.err.find("imprimer 0\n"), std::string::npos) << s.run.err;
+        std::string printed = testsupport::read_file(dir / ("work/" + std::string(c.copy)));
+        EXPECT_NE(printed.find("position 2\n" + c.lines + "Here is their consensus"), std::string::npos) << printed;
     }
 }
 

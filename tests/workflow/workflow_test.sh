@@ -72,7 +72,10 @@ cp -a "$in" "$ref"
     fi
     rm broken.ali tarnovek.out
     ls *.ali | xargs -n1 -P2 "$tarnovek" 2>/dev/null
-    rm tarnovek.out
+    if [ -e tarnovek.out ]; then
+        echo "FAIL: tarnovek's batch runs made tarnovek.out" >&2
+        exit 1
+    fi
     ls *.tre *.out | xargs -n1 -P2 "$kestrovane" 2>/dev/null
     mkdir ../ref-alignments ../ref-trees ../ref-groups
     mv *.ali ../ref-alignments/
