@@ -575,9 +575,8 @@ static int affich_summary()
 }
 
 // A refused file: batch runs end here; the window shows a warning.
-static int refuse(ali_stream &f, int mode, const std::string &message)
+static int refuse(int mode, const std::string &message)
 {
-    ali_close(f);
     if (mode == -1) {
         std::string text = "\n" + shown_text(message) + "\n\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
@@ -613,7 +612,21 @@ static void block_fill()
         seq[i] = block + stride * size_t(i);
 }
 
-int read_File_ALI(int mode)
+// The end of a read: the rows spaced and blank-filled, the column counts
+// completed with the blanks that fill the shorter rows (gaps too).
+static void read_ALI_end()
+{
+    block_fill();
+    int shorter = 0;
+    for (int col = 0; col < nb_nuc; col++) {
+        shorter += rows_of_length[col];
+        gap_count[col] = uint16_t(gap_count[col] + shorter);
+    }
+    std::vector<int>().swap(rows_of_length);
+    counts_match = true;
+}
+
+int read_ALI(const std::string &path, const std::string &name)
 {
     nb_spec = 0;
     nb_nuc = 0;
@@ -628,17 +641,14 @@ int read_File_ALI(int mode)
         ::munmap(block, block_size);
     block = nullptr;
     block_size = block_ready = block_need = block_used = 0;
-    if (mode == 0)
-        affich_panel(30, 50, "NOW READING");
-    std::string path = path_ALI(mode);
     ali_stream f;
     std::string why;
     // A name that no longer holds a readable file (deleted, a folder, a
-    // FIFO) is refused like a file out of form: the chooser stays.
-    // (The window names the file as its chooser does: a long folder would
-    // push the reason out of the warning.)
-    if (ali_try_open(f, path.c_str(), &why) != 0)
-        return refuse(f, mode, reading_problem(mode == -1 ? path : file_ALI, why));
+    // FIFO) is refused like a file out of form.
+    if (ali_try_open(f, path.c_str(), &why) != 0) {
+        ligne = reading_problem(name, why);
+        return -1;
+    }
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more).
     struct stat st;
@@ -647,10 +657,14 @@ int read_File_ALI(int mode)
     stat_ALI = st;
     if (st.st_size > 0)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
-    if (read_header(f, mol) != 0)
-        return refuse(f, mode, "First line does not begin with #");
-    if (read_header(f, domaine) != 0)
-        return refuse(f, mode, "Second line does not begin with #");
+    if (read_header(f, mol) != 0) {
+        ligne = "First line does not begin with #";
+        return -1;
+    }
+    if (read_header(f, domaine) != 0) {
+        ligne = "Second line does not begin with #";
+        return -1;
+    }
 
     int no_line = 2;
     for (;;) {
@@ -658,9 +672,11 @@ int read_File_ALI(int mode)
         if (r == -2)
             break;
         if (r == -1)
-            return refuse(f, mode, ligne);
-        if (nb_spec == MAX_SPEC)
-            return refuse(f, mode, "Maximal number of species equals " + std::to_string(MAX_SPEC));
+            return -1;
+        if (nb_spec == MAX_SPEC) {
+            ligne = "Maximal number of species equals " + std::to_string(MAX_SPEC);
+            return -1;
+        }
         ident.push_back(ligne.substr(1, MAX_IDENT));
         // A sequence line is taken from the read buffer where it lies whole
         // (all but the longest lines), otherwise gathered in ligne.
@@ -672,36 +688,42 @@ int read_File_ALI(int mode)
             r = store_seq(p, n);
         } else {
             r = read_line(f, true, &no_line);
-            if (r == -2)
-                return refuse(f, mode, "There is an identifier without a sequence at the end of the file");
+            if (r == -2) {
+                ligne = "There is an identifier without a sequence at the end of the file";
+                return -1;
+            }
             if (r == 0)
                 r = interp_seq();
         }
         if (r != 0)
-            return refuse(f, mode, ligne);
+            return -1;
         other_end.push_back(other_text.size());
         nb_spec++;
     }
-    if (nb_spec == 0)
-        return refuse(f, mode, "This file is empty");
+    if (nb_spec == 0) {
+        ligne = "This file is empty";
+        return -1;
+    }
     ali_close(f);
     std::string().swap(ligne);
+    read_ALI_end();
+    return 0;
+}
 
+int read_File_ALI(int mode)
+{
+    if (mode == 0)
+        affich_panel(30, 50, "NOW READING");
+    std::string path = path_ALI(mode);
+    // (The window names the file as its chooser does: a long folder would
+    // push the reason out of the warning.)
+    if (read_ALI(path, mode == -1 ? path : file_ALI) != 0)
+        return refuse(mode, ligne);
     if (mode == -1)
         std::fprintf(stderr, "There are %d sequences containing %d characters in the file %s\n", nb_spec, nb_nuc,
                      shown_text(path).c_str());
     else if (affich_summary() != 0)
         return -1;
-
-    block_fill();
-    // The blanks that fill the shorter rows are gaps too.
-    int shorter = 0;
-    for (int col = 0; col < nb_nuc; col++) {
-        shorter += rows_of_length[col];
-        gap_count[col] = uint16_t(gap_count[col] + shorter);
-    }
-    std::vector<int>().swap(rows_of_length);
-    counts_match = true;
     return 0;
 }
 

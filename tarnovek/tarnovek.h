@@ -94,6 +94,9 @@ std::string_view ali_other_text(int i);
 // one, every character checked) and stores it in seq. 0, or -1 with the
 // message in ligne.
 int interp_seq();
+// Reads the ALI file at path into the tables, drawing nothing; name is the
+// file as a message names it. 0, or -1 with the reason in ligne.
+int read_ALI(const std::string &path, const std::string &name);
 // Reads file_ALI; mode -1 batch (exits on refusal), 0 interactive.
 // Returns 0 when read (and confirmed), -1 when refused or cancelled.
 int read_File_ALI(int mode);
@@ -117,7 +120,11 @@ extern int nb_delrich;
 // The four characters that count as a gap for type_seq (repeated when
 // fewer): blank and the characters of residue code 0.
 void gap_chars(unsigned char g[4]);
-// Classifies the columns (all-gap, gap-rich) and reports the counts.
+// Classifies the columns into delcom and delrich, drawing nothing.
+void stat_position();
+// Reports the counts of the lists: mode -1 on standard error, 0 in the panel.
+void affich_stat_position(int mode);
+// Classifies the columns (stat_position) and reports the counts.
 void compute_stat_position(int mode);
 // Blanks the statistics panel (and the notice of the rewrite drawn over it):
 // once the file is rewritten, its figures are those of the file before.
@@ -140,14 +147,10 @@ int choice_File_ALI();
 extern const char banner[];  // window title and options dialog title
 // Grid set up on dir_SEQ, files counted, page 0 read (no file: warning, exit 1).
 void init_choice_File();
-// Reads the names of the current page.
-void read_name_file_ALI();
 // Full redraw of the chooser, the name at cursor highlighted.
 void affich_choice_File(int cursor);
 // Clock and grid redraw.
 void affich_all_case_choice_File(int cursor);
-// One name of the grid, plain or highlighted.
-void color_case_choice_File(int index, int highlighted);
 // The key bar of the current page.
 void affich_bandeau();
 // What lies under the species-group list: the whole chooser, or the blank
@@ -167,6 +170,9 @@ extern int nb_frame;                        // frames listed, 1 to MAX_FRAME
 extern int no_frame;                        // index of the current frame in file_frame
 extern std::vector<std::string> groupe;     // node names in post-order, then "Cupboard"
 extern int nb_groupe;                       // entries of groupe, "Cupboard" included
+// For each entry of groupe, the index of its parent node in the frame's tree;
+// -1 for the root and for "Cupboard". A parent comes after its children.
+extern std::vector<int> pere_groupe;
 extern std::string file_NOM;                // full path of the current species-group file
 extern std::string file_COL;                // third line of "korda.ref", carried unchanged
 
@@ -181,6 +187,8 @@ void read_all_frame();
 void read_FRA_NOM();
 // Reads the tree of frame no_frame into groupe; every failure is fatal.
 void read_frame();
+// The same for the frame file at path.
+void read_frame_FRA(const std::string &path);
 // The parser of read_frame's tree line; *cursor is a position in it, which
 // both advance. creer_arbre: an inner node from its "(" on; remplir_noeud: a
 // node's name and branch text. Both leave *cursor on the character that ends
@@ -239,7 +247,11 @@ extern char cons1[CONS_MAX + 2], cons2[CONS_MAX + 2]; // consensus of each side 
 extern int pc_cons1[CONS_MAX + 2], pc_cons2[CONS_MAX + 2]; // share of the consensus, tenths rounded down
 extern int nb_pres1[30], nb_pres2[30]; // per code, the counts of each side at the last window column
 
-// Computes the two sides of a site, their counts and consensus rows, and draws them.
+// Computes the two sides of a site, their counts and consensus rows; draws nothing.
+void calcul_consensus(int site);
+// Draws the site last computed into the search screen.
+void affich_consensus(int site);
+// Computes the site (calcul_consensus) and draws it (affich_consensus).
 void recherche_consensus(int site);
 // Appends the report entry of the site last computed to sortie and flushes
 // it; 0 when written, else the system's error number of the failed write.
