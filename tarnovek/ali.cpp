@@ -626,11 +626,14 @@ static void read_ALI_end()
     counts_match = true;
 }
 
-int read_ALI(const std::string &path, const std::string &name)
+// The tables emptied and the file opened for a new read: 0, or -1 with the
+// reason in ligne.
+static int read_begin(ali_stream &f, const std::string &path, const std::string &name)
 {
     nb_spec = 0;
     nb_nuc = 0;
     counts_match = false;
+    mol[0] = domaine[0] = '\0';
     ident.clear();
     seq.clear();
     row_start.clear();
@@ -641,7 +644,6 @@ int read_ALI(const std::string &path, const std::string &name)
         ::munmap(block, block_size);
     block = nullptr;
     block_size = block_ready = block_need = block_used = 0;
-    ali_stream f;
     std::string why;
     // A name that no longer holds a readable file (deleted, a folder, a
     // FIFO) is refused like a file out of form.
@@ -657,6 +659,14 @@ int read_ALI(const std::string &path, const std::string &name)
     stat_ALI = st;
     if (st.st_size > 0)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
+    return 0;
+}
+
+int read_ALI(const std::string &path, const std::string &name)
+{
+    ali_stream f;
+    if (read_begin(f, path, name) != 0)
+        return -1;
     if (read_header(f, mol) != 0) {
         ligne = "First line does not begin with #";
         return -1;
@@ -708,6 +718,82 @@ int read_ALI(const std::string &path, const std::string &name)
     std::string().swap(ligne);
     read_ALI_end();
     return 0;
+}
+
+// The next line of an aligned FASTA file into text, without its line feed
+// (and a carriage return before it); false at the end of the file.
+static bool fasta_line(ali_stream &f, std::string &text)
+{
+    text.clear();
+    const char *p;
+    size_t n;
+    bool eol = false, got = false;
+    while (!eol && ali_piece(f, &p, &n, &eol)) {
+        got = true;
+        text.append(p, eol ? n - 1 : n);
+        // A sequence past the format's limit is refused by its length.
+        if (text.size() > size_t(MAX_LINE) + 2 && text[0] != '>') {
+            while (!eol && ali_piece(f, &p, &n, &eol)) {
+            }
+            break;
+        }
+    }
+    if (got && !text.empty() && text.back() == '\r')
+        text.pop_back();
+    return got;
+}
+
+int read_FASTA(const std::string &path, const std::string &name)
+{
+    ali_stream f;
+    if (read_begin(f, path, name) != 0)
+        return -1;
+    std::string line, residues;
+    bool more = fasta_line(f, line);
+    if (!more || line.empty() || line[0] != '>') {
+        ligne = "First line does not begin with >";
+        return -1;
+    }
+    size_t length = 0;
+    while (more) {
+        if (nb_spec == MAX_SPEC) {
+            ligne = "Maximal number of species equals " + std::to_string(MAX_SPEC);
+            return -1;
+        }
+        ident.push_back(line.substr(1, MAX_IDENT));
+        residues.clear();
+        while ((more = fasta_line(f, line)) && (line.empty() || line[0] != '>'))
+            if (residues.size() <= size_t(MAX_LINE))
+                residues += line;
+        if (residues.size() > size_t(MAX_LINE)) {
+            ligne = "The sequence of " + ident.back() + " is too long (MAXIMUM = " + std::to_string(MAX_LINE) + ")";
+            return -1;
+        }
+        if (nb_spec > 0 && residues.size() != length) {
+            ligne = "The sequence of " + ident.back() + " has " + std::to_string(residues.size()) +
+                    " characters, that of " + ident[0] + " " + std::to_string(length) +
+                    ": the sequences of an aligned FASTA file must have the same length";
+            return -1;
+        }
+        length = residues.size();
+        if (store_seq(residues.data(), residues.size()) != 0)
+            return -1;
+        other_end.push_back(other_text.size());
+        nb_spec++;
+    }
+    ali_close(f);
+    std::string().swap(ligne);
+    read_ALI_end();
+    return 0;
+}
+
+int read_alignment(const std::string &path, const std::string &name)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    int c = f ? std::getc(f) : EOF;
+    if (f)
+        std::fclose(f);
+    return c == '>' ? read_FASTA(path, name) : read_ALI(path, name);
 }
 
 int read_File_ALI(int mode)

@@ -306,6 +306,24 @@ void read_FRA_NOM()
     read_frame();
 }
 
+bool read_ref_FRA_NOM(std::string *frame, std::string *nom)
+{
+    frame->clear();
+    nom->clear();
+    std::string path = std::string(dir_DATA) + file_REF, why;
+    FILE *f = fopen_regular(path.c_str(), &why);
+    if (!f)
+        return false;
+    std::string name, line;
+    ref_line(f, name);
+    ref_line(f, line);
+    std::fclose(f);
+    if (!name.empty())
+        *frame = std::string(dir_NARVEXE) + name + ".fra";
+    *nom = ref_nom_path(line);
+    return true;
+}
+
 void write_FRA_NOM()
 {
     // Replaced whole: a failed write (a full disk) leaves the previous

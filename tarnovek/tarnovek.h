@@ -97,6 +97,12 @@ int interp_seq();
 // Reads the ALI file at path into the tables, drawing nothing; name is the
 // file as a message names it. 0, or -1 with the reason in ligne.
 int read_ALI(const std::string &path, const std::string &name);
+// Reads the aligned FASTA file at path into the same tables (identifiers
+// the ">" lines less their ">", sequences over any number of lines, all of
+// the same length); 0, or -1 with the reason in ligne.
+int read_FASTA(const std::string &path, const std::string &name);
+// read_FASTA when the file's first line begins with ">", read_ALI otherwise.
+int read_alignment(const std::string &path, const std::string &name);
 // Reads file_ALI; mode -1 batch (exits on refusal), 0 interactive.
 // Returns 0 when read (and confirmed), -1 when refused or cancelled.
 int read_File_ALI(int mode);
@@ -197,6 +203,9 @@ void creer_arbre(size_t *cursor);
 void remplir_noeud(size_t *cursor);
 // Writes "korda.ref" in dir_DATA.
 void write_FRA_NOM();
+// The frame file and the species-group file that "korda.ref" names, as
+// paths (empty when it names none); false when there is no "korda.ref".
+bool read_ref_FRA_NOM(std::string *frame_path, std::string *nom_path);
 // The frame list screen (F3 of the chooser).
 void choice_frame();
 // Shows frame index and asks for confirmation: 0 after Enter (the frame is
@@ -256,5 +265,45 @@ void recherche_consensus(int site);
 // Appends the report entry of the site last computed to sortie and flushes
 // it; 0 when written, else the system's error number of the failed write.
 int imprimer(int site);
+
+// ---- indels.cpp: the indel characters and the group match ----
+
+// One indel character: a distinct run of gap columns of some sequence,
+// terminal gaps excepted.
+struct car_indel {
+    int start, end;  // first and last column of the run (from 0; all-gap columns left out)
+    int length;      // its columns, all-gap columns not counted
+    int with, without, unknown; // sequences scored 1, 0, and - or ?
+    int groupe_with, misfits_with;       // best node for those scored 1 (-1: none), its misfits
+    int groupe_without, misfits_without; // the same for those scored 0
+    size_t membres;  // where its sequences scored 1 begin in membres_indel
+};
+
+// Tables written by indels.cpp for the current alignment.
+extern std::vector<car_indel> indel; // ordered by start, then end
+extern int nb_indel;
+extern std::vector<int> membres_indel; // the sequences scored 1, character by character, in row order
+// With calcul_indels(true): row i holds the nb_indel scores of sequence i
+// ('0', '1', '-', '?'), rows one after the other.
+extern std::vector<char> matrice_indel;
+
+// Finds the indel characters of the alignment (delcom from stat_position,
+// no_groupe for the group match), and the matrix when asked; draws nothing.
+void calcul_indels(bool matrix);
+// Group match of two sets of sequences, given per group (0 to nb_groupe - 2,
+// "Cupboard" left out) by their counts in in and out: for each set, the node
+// of the frame with the fewest misfits (members of the set outside it, plus
+// those of the other set inside it; members of a node are those of its
+// subtree), ties to the node with fewer of the sequences, then the earlier.
+// -1 when the set is empty.
+void match_groupe(const int *in, const int *out, int *g_in, int *m_in, int *g_out, int *m_out);
+
+// ---- analysis.cpp: the analysis commands (--indels, --sites, --to-ali) ----
+
+// True when arg names one of the analysis commands.
+bool analysis_command(const char *arg);
+// Runs the analysis command of the command line; returns the exit status
+// (0, 1 when a file failed, 2 for a usage error).
+int run_analysis(int argc, char **argv);
 
 #endif

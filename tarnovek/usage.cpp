@@ -41,6 +41,9 @@ static const char usage[] =
 void command_line(int argc, char **argv)
 {
     answer_help_or_version(argc, argv, "tarnovek", banner, usage);
+    // The analysis commands read their files and end here.
+    if (argc > 1 && analysis_command(argv[1]))
+        std::exit(run_analysis(argc, argv));
     refuse_unknown_option(argc, argv, "tarnovek");
     if (argc > 2)
         std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "

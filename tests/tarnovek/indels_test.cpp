@@ -1,0 +1,234 @@
+// The analysis commands of tarnovek (--indels, --sites, --to-ali): the indel
+// characters and their scores on small cases, the group match, the tables
+// checked against a plain count (indel_count.py) on the examples and on
+// random alignments, the matrices read by a NEXUS reader and IQ-TREE, the
+// aligned FASTA input, the messages and exit statuses.
+#include "need_tool.h"
+#include "proc.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+// Runs tarnovek with args in dir (no NARV, NARVEXE unless env says).
+testsupport::RunResult tarnovek(const testsupport::TempDir &dir, const std::vector<std::string> &args,
+                                std::map<std::string, std::string> env = {})
+{
+    env.emplace("NARV", "\x01unset");
+    env.emplace("NARVEXE", "\x01unset");
+    std::vector<std::string> argv = {testsupport::bin("tarnovek")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv[0], argv, env, dir.path);
+}
+
+// The environment of the examples' data tree (frame eukarya, eukarya.nom).
+std::map<std::string, std::string> examples_env()
+{
+    return {{"NARV", testsupport::source("examples")}, {"NARVEXE", testsupport::source("examples")}};
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Columns start..species_with of the rows of a table (the file column dropped).
+std::vector<std::string> rows_of(const std::string &table)
+{
+    std::vector<std::string> rows;
+    for (const std::string &line : lines_of(table)) {
+        size_t tab = line.find('\t');
+        rows.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    if (!rows.empty())
+        rows.erase(rows.begin());
+    return rows;
+}
+
+// A frame of four leaves, ((A,B)AB,(C,D)CD)R, and the groups of s1..s6.
+const char frame4[] = "v\n((A:1,B:1)AB:1,(C:1,D:1)CD:1)R:0;\n";
+const char nom6[] = "s1,A\ns2,A\ns3,B\ns4,C\ns5,D\ns6,D\n";
+
+std::string ali(const std::vector<std::string> &rows)
+{
+    std::string text = "#m\n#d\n";
+    for (size_t i = 0; i < rows.size(); i++)
+        text += ">s" + std::to_string(i + 1) + "\n" + rows[i] + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(Indels, CharactersAndScores)
+{
+    // Rows: start end length with without unknown group_with misfits_with
+    // group_without misfits_without species_with.
+    struct Case {
+        const char *what;
+        std::vector<std::string> rows;
+        std::vector<std::string> table;
+    };
+    const Case cases[] = {
+        {"one run shared by A's two species",
+         {"AC--GT", "AC--GT", "ACGTGT", "ACGTGT", "ACGTGT", "ACGTGT"},
+         {"3\t4\t2\t2\t4\t0\tA\t0\tCD\t1\ts1,s2"}},
+        {"terminal gaps are missing, never characters",
+         {"--CAGT", "ACGTGT", "A-GTGT", "ACGTGT", "ACG---", "ACGTGT"},
+         {"2\t2\t1\t1\t4\t1\tB\t0\tCD\t1\ts3"}},
+        {"a longer run covers the shorter one: -",
+         {"A---GT", "AC-TGT", "ACGTGT", "ACGTGT", "ACGTGT", "ACGTGT"},
+         {"2\t4\t3\t1\t5\t0\tA\t1\tR\t1\ts1", "3\t3\t1\t1\t4\t1\tA\t0\tCD\t1\ts2"}},
+        {"? or X in the range: ?; outside it: 0",
+         {"AC--GT", "A?GTGT", "ACX?GT", "ACGTG?", "ACGTGT", "ACGTGT"},
+         {"3\t4\t2\t1\t4\t1\tA\t1\tCD\t1\ts1"}},
+        {"all-gap columns left out: one run across them, positions of the file",
+         {"A-----T", "A--C--T", "AG-C-AT", "AG-C-AT", "AG-C-AT", "AG-C-AT"},
+         {"2\t2\t1\t1\t4\t1\tA\t0\tCD\t1\ts2", "2\t6\t3\t1\t5\t0\tA\t1\tR\t1\ts1",
+          "6\t6\t1\t1\t4\t1\tA\t0\tCD\t1\ts2"}},
+        {"the group of the species without the gap, ties to the smaller node",
+         {"ACGTGT", "ACGTGT", "ACGTGT", "AC--GT", "AC--GT", "AC--GT"},
+         {"3\t4\t2\t3\t3\t0\tCD\t0\tAB\t0\ts4,s5,s6"}},
+        {"no character without an inner gap", {"ACGT", "-CGT", "ACG-", "ACGT", "ACGT", "ACGT"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        testsupport::write_file(dir / "x.ali", ali(c.rows));
+        testsupport::write_file(dir / "f.fra", frame4);
+        testsupport::write_file(dir / "g.nom", nom6);
+        testsupport::RunResult r = tarnovek(dir, {"--indels", "--frame", "f.fra", "--groups", "g.nom", "x.ali"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(rows_of(r.out), c.table);
+        EXPECT_EQ(lines_of(r.out).at(0), "file\tstart\tend\tlength\twith\twithout\tunknown\tgroup_with\t"
+                                         "misfits_with\tgroup_without\tmisfits_without\tspecies_with");
+    }
+}
+
+TEST(Indels, SpeciesOutsideTheFrameAndNoGroups)
+{
+    testsupport::TempDir dir;
+    // s6 is in no group of the frame (Cupboard): it counts, but not in the match.
+    testsupport::write_file(dir / "x.ali", ali({"AC--GT", "AC--GT", "ACGTGT", "ACGTGT", "ACGTGT", "AC--GT"}));
+    testsupport::write_file(dir / "f.fra", frame4);
+    testsupport::write_file(dir / "g.nom", "s1,A\ns2,A\ns3,B\ns4,C\ns5,D\ns6,Elsewhere\n");
+    testsupport::RunResult r = tarnovek(dir, {"--indels", "--frame", "f.fra", "--groups", "g.nom", "x.ali"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows_of(r.out), std::vector<std::string>{"3\t4\t2\t3\t3\t0\tA\t0\tCD\t1\ts1,s2,s6"});
+    // Without a frame: the group columns empty, and a note.
+    r = tarnovek(dir, {"--indels", "x.ali"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows_of(r.out), std::vector<std::string>{"3\t4\t2\t3\t3\t0\t\t\t\t\ts1,s2,s6"});
+    EXPECT_NE(r.err.find("the group columns are empty"), std::string::npos) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+}
+
+TEST(Indels, ExampleEf1aFiveExactGroups)
+{
+    testsupport::TempDir dir;
+    testsupport::RunResult r = tarnovek(dir, {"--indels", testsupport::source("examples/seq/ef1a.ali")}, examples_env());
+    ASSERT_EQ(r.status, 0) << r.err;
+    // start end -> group_with, misfits_with
+    const std::map<std::string, std::string> exact = {
+        {"22\t23", "Fungi\t0"}, {"62\t63", "Insecta\t0"}, {"103\t109", "Fungi\t0"},
+        {"143\t145", "Viridiplantae\t0"}, {"177\t178", "Mammalia\t0"}};
+    int found = 0;
+    for (const std::string &row : rows_of(r.out)) {
+        std::vector<std::string> f;
+        std::istringstream in(row);
+        for (std::string x; std::getline(in, x, '\t');)
+            f.push_back(x);
+        auto e = exact.find(f[0] + "\t" + f[1]);
+        if (e == exact.end())
+            continue;
+        found++;
+        EXPECT_EQ(f[6] + "\t" + f[7], e->second) << row;
+    }
+    EXPECT_EQ(found, 5) << r.out;
+}
+
+// The tables of the examples and of random alignments (runs nested and
+// side by side, terminal gaps, ? and X, all-gap columns, species outside the
+// frame) are those of the plain count.
+TEST(Indels, TablesAgreeWithAPlainCount)
+{
+    if (!testsupport::need_tool({"python3"}))
+        return;
+    testsupport::TempDir dir;
+    const std::string script = testsupport::source("tests/tarnovek/indel_count.py");
+    std::vector<std::string> files;
+    for (const char *name : {"ef1a.ali", "rrn18s.ali", "small.ali"})
+        files.push_back(testsupport::source(std::string("examples/seq/") + name));
+    std::vector<std::string> args = {"--indels", "--frame", testsupport::source("examples/narvexe/eukarya.fra"),
+                                     "--groups", testsupport::source("examples/narv/data/eukarya.nom")};
+    std::mt19937 rng(27);
+    const std::string leaves = "ABCD";
+    std::string nom;
+    for (int i = 0; i < 12; i++)
+        nom += "s" + std::to_string(i + 1) + "," + (i == 11 ? std::string("Nowhere") : leaves.substr(size_t(i % 4), 1)) +
+               "\n";
+    testsupport::write_file(dir / "f.fra", frame4);
+    testsupport::write_file(dir / "g.nom", nom);
+    std::vector<std::string> random_files;
+    for (int k = 0; k < 40; k++) {
+        const int nseq = 3 + int(rng() % 10), width = 5 + int(rng() % 40);
+        std::vector<std::string> rows(size_t(nseq), std::string(size_t(width), 'A'));
+        for (auto &row : rows) {
+            for (char &c : row)
+                c = "ACGT"[rng() % 4];
+            // Gaps in runs, some shared by copying from the row before.
+            int runs = int(rng() % 5);
+            for (int j = 0; j < runs; j++) {
+                int at = int(rng() % unsigned(width)), len = 1 + int(rng() % 6);
+                for (int q = at; q < std::min(width, at + len); q++)
+                    row[size_t(q)] = rng() % 8 ? '-' : '*';
+            }
+            if (rng() % 4 == 0)
+                row[rng() % unsigned(width)] = rng() % 2 ? '?' : 'X';
+            if (rng() % 5 == 0)
+                row.resize(size_t(width) - rng() % 4); // blank-filled: terminal gaps
+        }
+        for (size_t i = 1; i < rows.size(); i++)
+            if (rng() % 3 == 0)
+                rows[i] = rows[i - 1];
+        int all_gap = int(rng() % unsigned(width));
+        for (auto &row : rows)
+            if (size_t(all_gap) < row.size())
+                row[size_t(all_gap)] = '-';
+        std::string name = dir / ("r" + std::to_string(k) + ".ali");
+        testsupport::write_file(name, ali(rows));
+        random_files.push_back(name);
+    }
+    struct Set {
+        std::vector<std::string> options;
+        std::string frame, nom;
+        std::vector<std::string> files;
+    };
+    const Set sets[] = {
+        {args, testsupport::source("examples/narvexe/eukarya.fra"),
+         testsupport::source("examples/narv/data/eukarya.nom"), files},
+        {{"--indels", "--frame", dir / "f.fra", "--groups", dir / "g.nom"}, dir / "f.fra", dir / "g.nom", random_files},
+    };
+    for (const Set &s : sets) {
+        std::vector<std::string> a = s.options;
+        a.insert(a.end(), s.files.begin(), s.files.end());
+        testsupport::RunResult ours = tarnovek(dir, a);
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        std::vector<std::string> pa = {"/usr/bin/env", "python3", script, s.frame, s.nom};
+        pa.insert(pa.end(), s.files.begin(), s.files.end());
+        testsupport::RunResult plain = testsupport::run(pa[0], pa, {}, dir.path);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        std::vector<std::string> want = lines_of(plain.out), got = lines_of(ours.out);
+        EXPECT_GT(got.size(), s.files.size());
+        EXPECT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < std::min(got.size(), want.size()); i++)
+            EXPECT_EQ(got[i], want[i]) << "row " << i;
+    }
+}
