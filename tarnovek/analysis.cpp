@@ -290,9 +290,14 @@ static void matrix_nexus(const std::string &file)
         out += "    " + n + "\n";
     out += "  ;\nEND;\n\n";
     out += "BEGIN CHARACTERS;\n  DIMENSIONS NCHAR=" + std::to_string(nb_indel) + ";\n";
-    out += "  FORMAT DATATYPE=STANDARD SYMBOLS=\"01\" MISSING=? GAP=-;\n  CHARLABELS\n";
-    for (const car_indel &ch : indel)
-        out += "    cols_" + std::to_string(ch.start + 1) + "_" + std::to_string(ch.end + 1) + "\n";
+    // Each character labelled by its columns, as the readers of today take
+    // labels: a number and a name, the pairs separated by commas.
+    out += "  FORMAT DATATYPE=STANDARD SYMBOLS=\"01\" MISSING=? GAP=-;\n  CHARSTATELABELS\n";
+    for (int c = 0; c < nb_indel; c++) {
+        const car_indel &ch = indel[size_t(c)];
+        out += "    " + std::to_string(c + 1) + " cols_" + std::to_string(ch.start + 1) + "_" +
+               std::to_string(ch.end + 1) + (c + 1 < nb_indel ? ",\n" : "\n");
+    }
     out += "  ;\n  MATRIX\n";
     matrix_rows(names, width);
     out += "  ;\nEND;\n";

@@ -3,8 +3,10 @@
 against every sequence and every node, for the tests of tarnovek --indels.
 
     indel_count.py FRAME.fra|- GROUPS.nom|- FILE.ali...
+    indel_count.py --matrix FILE.ali
 
-Writes the table that tarnovek --indels writes (same columns, same order).
+Writes the table that tarnovek --indels writes (same columns, same order);
+with --matrix, each sequence's name and scores (0, 1, - or ?), a tab between.
 Alignments are ALI files (or aligned FASTA, first line ">")."""
 import sys
 
@@ -99,11 +101,15 @@ def best(S, others, eligible, nodes_below, group_of):
 
 
 def main():
+    matrix = sys.argv[1] == "--matrix"
+    if matrix:
+        sys.argv[1:2] = ["-", "-"]
     frame, nom, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     nodes, below = read_frame(frame) if frame != "-" else ([], [])
     groups = read_nom(nom) if nom != "-" else {}
-    print("file\tstart\tend\tlength\twith\twithout\tunknown\tgroup_with\tmisfits_with\t"
-          "group_without\tmisfits_without\tspecies_with")
+    if not matrix:
+        print("file\tstart\tend\tlength\twith\twithout\tunknown\tgroup_with\tmisfits_with\t"
+              "group_without\tmisfits_without\tspecies_with")
     for path in files:
         names, seqs = read_alignment(path)
         width = len(seqs[0])
@@ -131,6 +137,7 @@ def main():
                     start = None
             runs.append(mine)
         characters = sorted(set().union(*runs))
+        columns = []
         for a, b in characters:
             scores = []
             for i, s in enumerate(seqs):
@@ -142,6 +149,7 @@ def main():
                     scores.append("?")
                 else:
                     scores.append("0")
+            columns.append(scores)
             with_ = [i for i in range(len(seqs)) if scores[i] == "1"]
             without = [i for i in range(len(seqs)) if scores[i] == "0"]
             eligible = eligible_all & set(with_ + without)
@@ -151,7 +159,11 @@ def main():
                    len(seqs) - len(with_) - len(without),
                    nodes[gw] if gw != "" else "", mw, nodes[go] if go != "" else "", mo,
                    ",".join(names[i] for i in with_)]
-            print("\t".join(str(x) for x in row))
+            if not matrix:
+                print("\t".join(str(x) for x in row))
+        if matrix:
+            for i, name in enumerate(names):
+                print(name + "\t" + "".join(col[i] for col in columns))
 
 
 main()

@@ -232,3 +232,75 @@ TEST(Indels, TablesAgreeWithAPlainCount)
             EXPECT_EQ(got[i], want[i]) << "row " << i;
     }
 }
+
+// The matrices of real alignments: the NEXUS one read by Bio.Nexus (Debian's
+// python3-biopython) with the taxa, the labels and the scores of the plain
+// count; both read by IQ-TREE as binary data, which finds a tree of all taxa.
+TEST(Indels, MatricesReadByNexusReaderAndIqTree)
+{
+    const bool bio = testsupport::run("/usr/bin/python3", {"/usr/bin/python3", "-c", "import Bio.Nexus"}, {}, "/")
+                         .status == 0;
+    if (!testsupport::need(bio, "Bio.Nexus of /usr/bin/python3 (Debian's python3-biopython)") ||
+        !testsupport::need_tool({"iqtree2"}))
+        return;
+    testsupport::TempDir dir;
+    const std::string script = testsupport::source("tests/tarnovek/indel_count.py");
+    const std::string reader = "import sys\n"
+                               "from Bio.Nexus import Nexus\n"
+                               "n = Nexus.Nexus(sys.argv[1])\n"
+                               "print(n.ntax, n.nchar, n.datatype)\n"
+                               "print(' '.join(n.charlabels[i] for i in range(n.nchar)))\n"
+                               "for t in n.taxlabels:\n"
+                               "    print(t + '\\t' + str(n.matrix[t]))\n";
+    testsupport::write_file(dir / "read.py", reader);
+    for (const char *name : {"ef1a", "rrn18s"}) {
+        SCOPED_TRACE(name);
+        const std::string ali = testsupport::source(std::string("examples/seq/") + name + ".ali");
+        testsupport::RunResult nexus = tarnovek(dir, {"--indels", "--format", "nexus", ali});
+        testsupport::RunResult phylip = tarnovek(dir, {"--indels", "--format", "phylip", ali});
+        testsupport::RunResult table = tarnovek(dir, {"--indels", ali});
+        ASSERT_EQ(nexus.status, 0) << nexus.err;
+        ASSERT_EQ(phylip.status, 0) << phylip.err;
+        testsupport::write_file(dir / (std::string(name) + ".nex"), nexus.out);
+        testsupport::write_file(dir / (std::string(name) + ".phy"), phylip.out);
+
+        testsupport::RunResult read =
+            testsupport::run("/usr/bin/python3", {"/usr/bin/python3", dir / "read.py", dir / (std::string(name) + ".nex")},
+                             {}, dir.path);
+        ASSERT_EQ(read.status, 0) << read.err;
+        testsupport::RunResult plain =
+            testsupport::run("/usr/bin/env", {"/usr/bin/env", "python3", script, "--matrix", ali}, {}, dir.path);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        std::vector<std::string> got = lines_of(read.out), want = lines_of(plain.out);
+        const std::vector<std::string> rows = rows_of(table.out);
+        ASSERT_EQ(got.size(), want.size() + 2);
+        EXPECT_EQ(got[0], std::to_string(want.size()) + " " + std::to_string(rows.size()) + " standard");
+        std::string labels;
+        for (const std::string &row : rows) {
+            std::string start = row.substr(0, row.find('\t')), rest = row.substr(row.find('\t') + 1);
+            labels += (labels.empty() ? "cols_" : " cols_") + start + "_" + rest.substr(0, rest.find('\t'));
+        }
+        EXPECT_EQ(got[1], labels);
+        for (size_t i = 0; i < want.size(); i++)
+            EXPECT_EQ(got[i + 2], want[i]);
+        // The relaxed PHYLIP matrix: the same rows.
+        std::vector<std::string> phy = lines_of(phylip.out);
+        ASSERT_EQ(phy.size(), want.size() + 1);
+        for (size_t i = 0; i < want.size(); i++) {
+            std::string w = want[i].substr(0, want[i].find('\t')), scores = want[i].substr(want[i].find('\t') + 1);
+            EXPECT_EQ(phy[i + 1].substr(0, w.size()), w);
+            EXPECT_EQ(phy[i + 1].substr(phy[i + 1].size() - scores.size()), scores);
+        }
+
+        for (const char *ext : {".nex", ".phy"}) {
+            const std::string in = dir / (std::string(name) + ext);
+            testsupport::RunResult iq = testsupport::run(
+                "/usr/bin/env", {"/usr/bin/env", "iqtree2", "-s", in, "-st", "BIN", "-m", "JC2", "-fast", "-redo", "-quiet", "-nt", "1",
+                            "-seed", "1", "-pre", in}, {}, dir.path, "", 120);
+            EXPECT_EQ(iq.status, 0) << ext << iq.out << iq.err;
+            std::string tree = testsupport::exists(in + ".treefile") ? testsupport::read_file(in + ".treefile") : "";
+            for (const std::string &row : want)
+                EXPECT_NE(tree.find(row.substr(0, row.find('\t'))), std::string::npos) << ext << " " << row << "\n" << tree;
+        }
+    }
+}
