@@ -304,3 +304,135 @@ TEST(Indels, MatricesReadByNexusReaderAndIqTree)
         }
     }
 }
+
+// The walk's sites in a table: the counts and consensus strings of the
+// report (walk_report.out holds those of sites 3 and 7) and the group match
+// of both sides, the undetermined species left out.
+TEST(Indels, SitesOfTheWalk)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "v4.ali", "#RNA 18S\n#Eukaryota, V4\n"
+                                            ">Homo sapiens\nACG-TA-\n"
+                                            ">Mus musculus\nACG-TA-\n"
+                                            ">Drosophila melanogaster\nAC--?A?\n"
+                                            ">Apis mellifera\nAT--CA-\n"
+                                            ">Caenorhabditis elegans\nGC-GC--\n");
+    testsupport::write_file(dir / "v.fra", "v4 frame\n((Mammalia:1,Insecta:1)Animals:1,Nematoda:1)R:0;\n");
+    testsupport::write_file(dir / "v.nom", "Homo sapiens,Mammalia\nMus musculus,Mammalia\n"
+                                           "Drosophila melanogaster,Insecta\nApis mellifera,Insecta\n"
+                                           "Caenorhabditis elegans,Nematoda\n");
+    testsupport::RunResult r = tarnovek(dir, {"--sites", "--frame", "v.fra", "--groups", "v.nom", "v4.ali"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out).at(0), "file\tposition\tresidues\tgaps\tresidue_groups\tgap_groups\tgroup_residues\t"
+                                     "misfits_residues\tgroup_gaps\tmisfits_gaps\tconsensus_residues\tconsensus_gaps\t"
+                                     "species_residues");
+    const std::vector<std::string> want = {
+        "3\t2\t3\t1\t2\tMammalia\t0\tInsecta\t1\tACG*UA*\tAC**CA*\tHomo sapiens,Mus musculus",
+        "4\t1\t4\t1\t2\tNematoda\t0\tAnimals\t0\tGC*GC**\tAC**UA*\tCaenorhabditis elegans",
+        "7\t0\t5\t0\t3\t\t\tR\t0\t\tAC**UA*\t",
+    };
+    EXPECT_EQ(rows_of(r.out), want);
+}
+
+// Aligned FASTA (several lines a sequence, lower case) is read as its ALI
+// twin, directly or through --to-ali; sequences of unequal length refused.
+TEST(Indels, AlignedFastaReadAndConverted)
+{
+    testsupport::TempDir dir;
+    const std::vector<std::string> rows = {"AC--GTTA", "AC--GTTA", "ACGTG-TA", "ACGTG-TA", "A?GTGTTA", "ACG--TTA"};
+    std::string fasta;
+    for (size_t i = 0; i < rows.size(); i++) {
+        std::string low = rows[i];
+        for (char &c : low)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        fasta += ">s" + std::to_string(i + 1) + "\n" + low.substr(0, 3) + "\n" + low.substr(3) + "\n";
+    }
+    testsupport::write_file(dir / "x.fasta", fasta);
+    testsupport::write_file(dir / "twin.ali", ali(rows));
+    testsupport::write_file(dir / "f.fra", frame4);
+    testsupport::write_file(dir / "g.nom", nom6);
+    const std::vector<std::string> groups = {"--frame", "f.fra", "--groups", "g.nom"};
+    auto table = [&](const std::string &file) {
+        std::vector<std::string> a = {"--indels"};
+        a.insert(a.end(), groups.begin(), groups.end());
+        a.push_back(file);
+        testsupport::RunResult r = tarnovek(dir, a);
+        EXPECT_EQ(r.status, 0) << file << r.err;
+        return rows_of(r.out);
+    };
+    const std::vector<std::string> twin = table("twin.ali");
+    EXPECT_EQ(twin.size(), 3u);
+    EXPECT_EQ(table("x.fasta"), twin);
+
+    testsupport::RunResult r = tarnovek(dir, {"--to-ali", "x.fasta"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(testsupport::exists(dir / "x.ali"));
+    std::vector<std::string> made = lines_of(testsupport::read_file(dir / "x.ali"));
+    ASSERT_EQ(made.size(), 2 + 2 * rows.size());
+    EXPECT_EQ(made[0], "#nucleotide alignment of 6 sequences, 8 columns");
+    EXPECT_EQ(made[1], "#converted by tarnovek --to-ali from the aligned FASTA file x.fasta");
+    EXPECT_EQ(made[2], ">s1");
+    EXPECT_EQ(made[3], "AC--GTTA");
+    EXPECT_EQ(table("x.ali"), twin);
+    // The window's batch run takes it as an ALI file.
+    EXPECT_EQ(tarnovek(dir, {"x.ali"}, {{"NARV", dir.path}, {"NARVEXE", dir.path}}).status, 0);
+
+    // Refusals: the .ali there already, unequal lengths; each names its file.
+    struct Case {
+        const char *what;
+        std::string file, content, message;
+    };
+    const Case cases[] = {
+        {"the .ali exists", "x.fasta", fasta, "tarnovek: x.fasta: x.ali exists already; it is left as it is\n"},
+        {"unequal lengths", "u.fasta", ">a\nACGT\n>b\nACG\n",
+         "tarnovek: u.fasta: The sequence of b has 3 characters, that of a 4: the sequences of an aligned FASTA "
+         "file must have the same length\n"},
+        {"a character of no alphabet", "j.fasta", ">a\nACGT\n>b\nAC!T\n",
+         "tarnovek: j.fasta: Character ! is not a base (b)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::write_file(dir / c.file, c.content);
+        r = tarnovek(dir, {"--to-ali", c.file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+    }
+    EXPECT_EQ(made, lines_of(testsupport::read_file(dir / "x.ali"))); // left as it was
+    EXPECT_FALSE(testsupport::exists(dir / "u.ali"));
+}
+
+TEST(Indels, ExitStatusesAndMessages)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "a.ali", ali({"AC--GT", "ACGTGT"}));
+    testsupport::write_file(dir / "bad.ali", "no header\n");
+    testsupport::write_file(dir / "u.fasta", ">a\nACGT\n>b\nACG\n");
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        int status;
+        std::string err_has; // a part of standard error
+        size_t rows;         // table rows, header included
+    };
+    const Case cases[] = {
+        {"a failed file, the others still done", {"--indels", "a.ali", "bad.ali", "none.ali", "u.fasta", "a.ali"}, 1,
+         "tarnovek: bad.ali: First line does not begin with #\n", 3},
+        {"a file that is not there is named", {"--indels", "none.ali"}, 1, "none.ali", 1},
+        {"no file", {"--indels"}, 2, "--indels needs at least one file", 0},
+        {"an unknown option", {"--indels", "--fast", "a.ali"}, 2, "unknown option --fast", 0},
+        {"an unknown format", {"--indels", "--format", "csv", "a.ali"}, 2, "unknown format csv", 0},
+        {"one matrix at a time", {"--indels", "--format", "nexus", "a.ali", "a.ali"}, 2, "give one file", 0},
+        {"an option without its value", {"--sites", "a.ali", "--frame"}, 2, "--frame needs a value", 0},
+        {"--format is for --indels", {"--sites", "--format", "nexus", "a.ali"}, 2, "unknown option --format", 0},
+        {"a frame given that is not there", {"--indels", "--frame", "no.fra", "a.ali"}, 1, "no.fra", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunResult r = tarnovek(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        EXPECT_EQ(lines_of(r.out).size(), c.rows) << r.out;
+    }
+    // Nothing is written beside the files, and no report file is made.
+    EXPECT_EQ(testsupport::names_in(dir.path), (std::vector<std::string>{"a.ali", "bad.ali", "u.fasta"}));
+}
