@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using namespace narv;
 
@@ -28,7 +31,11 @@ std::vector<char> matrice_indel;
 struct stretch {
     int x, y; // first and last kept column
     int row;
-    int id;   // the character of a run
+};
+
+// A run of one sequence: its row and its character.
+struct run_of {
+    int row, id;
 };
 
 // Classes of the bytes of a row.
@@ -159,6 +166,38 @@ static void indel_classes(unsigned char cls[256])
     cls[static_cast<unsigned char>('X')] = MISSING;
 }
 
+// The first column from j to l (l + 1 when none) whose byte is not a
+// residue. Most of a row is residues: thirty-two bytes are tested at once
+// where the processor can.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static int next_special_avx2(const unsigned char *row, int j, int l)
+{
+    const __m256i blank = _mm256_set1_epi8(' '), dash = _mm256_set1_epi8('-'), star = _mm256_set1_epi8('*');
+    const __m256i query = _mm256_set1_epi8('?'), x = _mm256_set1_epi8('X'), dollar = _mm256_set1_epi8('$');
+    for (; j + 32 <= l + 1; j += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
+        __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, blank), _mm256_cmpeq_epi8(v, dash)),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(v, star), _mm256_cmpeq_epi8(v, query)));
+        hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(v, x), _mm256_cmpeq_epi8(v, dollar)));
+        unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+        if (mask)
+            return j + __builtin_ctz(mask);
+    }
+    return j;
+}
+#endif
+
+static int next_special(const unsigned char *row, int j, int l, const unsigned char *cls)
+{
+#if defined(__x86_64__)
+    if (cpu_vector_level() == 2)
+        j = next_special_avx2(row, j, l);
+#endif
+    while (j <= l && cls[row[j]] == RESIDUE)
+        j++;
+    return j;
+}
+
 void calcul_indels(bool matrix)
 {
     indel.clear();
@@ -191,14 +230,15 @@ void calcul_indels(bool matrix)
 
     unsigned char cls[256];
     indel_classes(cls);
-    std::vector<stretch> runs, missing;
+    std::vector<run_of> runs; // in row order
+    std::vector<stretch> missing;
     run_hash h;
     run_hash_init(h, 12);
     auto add = [&](std::vector<stretch> &to, int row, int x, int y) {
         x = next_kept[size_t(x)];
         y = prev_kept[size_t(y)];
         if (x <= y)
-            to.push_back({x, y, row, -1});
+            to.push_back({x, y, row});
     };
 
     // One pass over each row: its terminal gaps, its runs of gaps and of ? or X.
@@ -219,8 +259,7 @@ void calcul_indels(bool matrix)
         if (l < n - 1)
             add(missing, r, l + 1, n - 1);
         for (int j = f; j <= l;) {
-            while (j <= l && cls[row[j]] == RESIDUE)
-                j++;
+            j = next_special(row, j, l, cls);
             if (j > l)
                 break;
             const unsigned char c = cls[row[j]];
@@ -228,11 +267,9 @@ void calcul_indels(bool matrix)
             while (k <= l && cls[row[k]] == c)
                 k++;
             if (c == GAP) {
-                size_t before = runs.size();
-                add(runs, r, j, k - 1);
-                if (runs.size() > before)
-                    runs.back().id =
-                        run_hash_id(h, uint64_t(runs.back().x) << 32 | uint64_t(uint32_t(runs.back().y)));
+                const int x = next_kept[size_t(j)], y = prev_kept[size_t(k - 1)];
+                if (x <= y)
+                    runs.push_back({r, run_hash_id(h, uint64_t(x) << 32 | uint64_t(uint32_t(y)))});
             } else {
                 add(missing, r, j, k - 1);
             }
@@ -264,7 +301,7 @@ void calcul_indels(bool matrix)
         ch.with = 0;
     }
     // The sequences scored 1, character by character, in row order.
-    for (stretch &s : runs) {
+    for (run_of &s : runs) {
         s.id = rank[size_t(s.id)];
         indel[size_t(s.id)].with++;
     }
@@ -278,9 +315,10 @@ void calcul_indels(bool matrix)
         std::vector<size_t> fill(static_cast<size_t>(nc));
         for (int c = 0; c < nc; c++)
             fill[size_t(c)] = indel[size_t(c)].membres;
-        for (const stretch &s : runs)
+        for (const run_of &s : runs)
             membres_indel[fill[size_t(s.id)]++] = s.row;
     }
+    std::vector<run_of>().swap(runs);
 
     // Both kinds of stretches by their first column.
     auto by_start = [n](std::vector<stretch> &v) {
@@ -294,7 +332,6 @@ void calcul_indels(bool matrix)
             sorted[size_t(count[size_t(s.x)]++)] = s;
         v.swap(sorted);
     };
-    by_start(runs);
     by_start(missing);
 
     if (matrix)
@@ -307,8 +344,11 @@ void calcul_indels(bool matrix)
             if (no_groupe[size_t(r)] != cupboard)
                 eligible[size_t(no_groupe[size_t(r)])]++;
     std::vector<unsigned> seen(static_cast<size_t>(nb_spec), 0); // character + 1 that last counted the row as unknown
-    std::vector<int> open_runs, open_missing;       // stretches begun at or before the start
-    size_t next_run = 0, next_missing = 0;
+    // Characters begun at or before the start, missing stretches the same.
+    std::vector<int> open_chars;
+    std::vector<int> open_missing;
+    int next_char = 0;
+    size_t next_missing = 0;
     std::vector<int> unknown_rows;
 
     for (int c = 0; c < nc; c++) {
@@ -316,26 +356,26 @@ void calcul_indels(bool matrix)
         const int a = ch.start, b = ch.end;
         const unsigned stamp = unsigned(c) + 1;
         unknown_rows.clear();
-        while (next_run < runs.size() && runs[next_run].x <= a)
-            open_runs.push_back(int(next_run++));
+        for (; next_char < nc && indel[size_t(next_char)].start <= a; next_char++)
+            open_chars.push_back(next_char);
         while (next_missing < missing.size() && missing[next_missing].x <= a)
             open_missing.push_back(int(next_missing++));
         // A longer run over the whole character: -. A row has one run at a.
-        int dashes = 0;
-        for (size_t i = 0; i < open_runs.size();) {
-            const stretch &s = runs[size_t(open_runs[i])];
-            if (s.y < a) {
-                open_runs[i] = open_runs.back();
-                open_runs.pop_back();
+        for (size_t i = 0; i < open_chars.size();) {
+            const car_indel &o = indel[size_t(open_chars[i])];
+            if (o.end < a) {
+                open_chars[i] = open_chars.back();
+                open_chars.pop_back();
                 continue;
             }
-            if (s.y >= b && !(s.x == a && s.y == b)) {
-                dashes++;
-                unknown_rows.push_back(s.row);
-                seen[size_t(s.row)] = stamp;
-                if (matrix)
-                    matrice_indel[size_t(s.row) * size_t(nc) + size_t(c)] = '-';
-            }
+            if (o.end >= b && open_chars[i] != c)
+                for (int k = 0; k < o.with; k++) {
+                    const int row = membres_indel[o.membres + size_t(k)];
+                    unknown_rows.push_back(row);
+                    seen[size_t(row)] = stamp;
+                    if (matrix)
+                        matrice_indel[size_t(row) * size_t(nc) + size_t(c)] = '-';
+                }
             i++;
         }
         // Missing in a column of the range, neither 1 nor - (a row scored so
