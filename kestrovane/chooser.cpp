@@ -46,19 +46,9 @@ void init_choice_File()
     init_grid(grid);
 }
 
-void read_name_file_PHYLIP()
-{
-    read_page_grid(grid);
-}
-
 void affich_bandeau()
 {
     affich_bandeau_grid(grid);
-}
-
-void color_case_choice_file_PHYLIP(int i, bool on)
-{
-    color_case_grid(grid, i, on);
 }
 
 void affich_all_case_choice_file_PHYLIP(int i)

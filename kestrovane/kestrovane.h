@@ -117,12 +117,10 @@ void write_ident(std::string &out, std::string_view id);
 bool read_length(std::string_view text, float *value);
 // Appends value with "%.5f".
 void write_length(std::string &out, float value);
-// A plain decimal length ("0.01234567", "-2", ".5") written straight as
-// write_length would write its read_length value, when its digits tell that
-// value's five decimals without doubt; false (nothing written) otherwise.
-bool copy_plain_length(std::string_view text, std::string &out);
-// The same for the plain decimal that begins at text: the characters it
-// takes (the caller looks at what follows), or 0 with nothing written.
+// A plain decimal length ("0.01234567", "-2", ".5") that begins at text,
+// written straight as write_length would write its read_length value, when
+// its digits tell that value's five decimals without doubt: the characters
+// it takes (the caller looks at what follows), or 0 with nothing written.
 size_t copy_plain_length_at(const char *text, const char *end, std::string &out);
 
 // ---- nexus.cpp: NEXUS tree files (MrBayes, BEAST) ----
@@ -185,14 +183,10 @@ extern const char exe[6][9]; // the programs offered by the launcher (F2)
 [[noreturn]] void choice_file_PHYLIP();
 // Geometry for the window's size, count of the files, page 0 read.
 void init_choice_File();
-// Reads page no_page of the listing.
-void read_name_file_PHYLIP();
 // The whole screen: frame, description, rule, key bar, then the grid.
 void affich_choice_file_PHYLIP(int i);
 // The clock and the grid, name i highlighted.
 void affich_all_case_choice_file_PHYLIP(int i);
-// Name i of the page in yellow (on) or light grey.
-void color_case_choice_file_PHYLIP(int i, bool on);
 // The key bar of the current page.
 void affich_bandeau();
 

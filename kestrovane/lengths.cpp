@@ -199,11 +199,3 @@ size_t copy_plain_length_at(const char *text, const char *end, std::string &out)
     return size_t(p - text);
 }
 
-bool copy_plain_length(std::string_view text, std::string &out)
-{
-    size_t before = out.size();
-    if (copy_plain_length_at(text.data(), text.data() + text.size(), out) == text.size())
-        return true;
-    out.resize(before);
-    return false;
-}

@@ -544,13 +544,6 @@ void read_name_file(const char *dir, const char *patterns, char **names, int *co
     *names = block;
 }
 
-std::vector<std::string> list_name_file(const char *dir, const char *patterns)
-{
-    std::vector<std::string> found = list_matching(dir, patterns);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 std::vector<std::string> list_regular_file(const char *dir, const char *patterns)
 {
     std::vector<std::string> found = list_matching(dir, patterns, true);

@@ -141,9 +141,7 @@ int compte_nb_file(const char *dir, const char *patterns);
 // of 20-character slots (released by the caller with free); *names untouched
 // when *count is 0.
 void read_name_file(const char *dir, const char *patterns, char **names, int *count);
-// The same names whole, sorted by byte order.
-std::vector<std::string> list_name_file(const char *dir, const char *patterns);
-// The same names less those that are not regular files or links to them
+// The same names whole, sorted by byte order, less those that are not regular files or links to them
 // (folders, FIFOs, devices, dangling links): what a chooser lists.
 std::vector<std::string> list_regular_file(const char *dir, const char *patterns);
 

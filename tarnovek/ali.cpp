@@ -575,9 +575,8 @@ static int affich_summary()
 }
 
 // A refused file: batch runs end here; the window shows a warning.
-static int refuse(ali_stream &f, int mode, const std::string &message)
+static int refuse(int mode, const std::string &message)
 {
-    ali_close(f);
     if (mode == -1) {
         std::string text = "\n" + shown_text(message) + "\n\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
@@ -613,11 +612,28 @@ static void block_fill()
         seq[i] = block + stride * size_t(i);
 }
 
-int read_File_ALI(int mode)
+// The end of a read: the rows spaced and blank-filled, the column counts
+// completed with the blanks that fill the shorter rows (gaps too).
+static void read_ALI_end()
+{
+    block_fill();
+    int shorter = 0;
+    for (int col = 0; col < nb_nuc; col++) {
+        shorter += rows_of_length[col];
+        gap_count[col] = uint16_t(gap_count[col] + shorter);
+    }
+    std::vector<int>().swap(rows_of_length);
+    counts_match = true;
+}
+
+// The tables emptied and the file opened for a new read: 0, or -1 with the
+// reason in ligne.
+static int read_begin(ali_stream &f, const std::string &path, const std::string &name)
 {
     nb_spec = 0;
     nb_nuc = 0;
     counts_match = false;
+    mol[0] = domaine[0] = '\0';
     ident.clear();
     seq.clear();
     row_start.clear();
@@ -628,17 +644,13 @@ int read_File_ALI(int mode)
         ::munmap(block, block_size);
     block = nullptr;
     block_size = block_ready = block_need = block_used = 0;
-    if (mode == 0)
-        affich_panel(30, 50, "NOW READING");
-    std::string path = path_ALI(mode);
-    ali_stream f;
     std::string why;
     // A name that no longer holds a readable file (deleted, a folder, a
-    // FIFO) is refused like a file out of form: the chooser stays.
-    // (The window names the file as its chooser does: a long folder would
-    // push the reason out of the warning.)
-    if (ali_try_open(f, path.c_str(), &why) != 0)
-        return refuse(f, mode, reading_problem(mode == -1 ? path : file_ALI, why));
+    // FIFO) is refused like a file out of form.
+    if (ali_try_open(f, path.c_str(), &why) != 0) {
+        ligne = reading_problem(name, why);
+        return -1;
+    }
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more).
     struct stat st;
@@ -647,10 +659,22 @@ int read_File_ALI(int mode)
     stat_ALI = st;
     if (st.st_size > 0)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
-    if (read_header(f, mol) != 0)
-        return refuse(f, mode, "First line does not begin with #");
-    if (read_header(f, domaine) != 0)
-        return refuse(f, mode, "Second line does not begin with #");
+    return 0;
+}
+
+int read_ALI(const std::string &path, const std::string &name)
+{
+    ali_stream f;
+    if (read_begin(f, path, name) != 0)
+        return -1;
+    if (read_header(f, mol) != 0) {
+        ligne = "First line does not begin with #";
+        return -1;
+    }
+    if (read_header(f, domaine) != 0) {
+        ligne = "Second line does not begin with #";
+        return -1;
+    }
 
     int no_line = 2;
     for (;;) {
@@ -658,9 +682,11 @@ int read_File_ALI(int mode)
         if (r == -2)
             break;
         if (r == -1)
-            return refuse(f, mode, ligne);
-        if (nb_spec == MAX_SPEC)
-            return refuse(f, mode, "Maximal number of species equals " + std::to_string(MAX_SPEC));
+            return -1;
+        if (nb_spec == MAX_SPEC) {
+            ligne = "Maximal number of species equals " + std::to_string(MAX_SPEC);
+            return -1;
+        }
         ident.push_back(ligne.substr(1, MAX_IDENT));
         // A sequence line is taken from the read buffer where it lies whole
         // (all but the longest lines), otherwise gathered in ligne.
@@ -672,36 +698,118 @@ int read_File_ALI(int mode)
             r = store_seq(p, n);
         } else {
             r = read_line(f, true, &no_line);
-            if (r == -2)
-                return refuse(f, mode, "There is an identifier without a sequence at the end of the file");
+            if (r == -2) {
+                ligne = "There is an identifier without a sequence at the end of the file";
+                return -1;
+            }
             if (r == 0)
                 r = interp_seq();
         }
         if (r != 0)
-            return refuse(f, mode, ligne);
+            return -1;
         other_end.push_back(other_text.size());
         nb_spec++;
     }
-    if (nb_spec == 0)
-        return refuse(f, mode, "This file is empty");
+    if (nb_spec == 0) {
+        ligne = "This file is empty";
+        return -1;
+    }
     ali_close(f);
     std::string().swap(ligne);
+    read_ALI_end();
+    return 0;
+}
 
+// The next line of an aligned FASTA file into text, without its line feed
+// (and a carriage return before it); false at the end of the file.
+static bool fasta_line(ali_stream &f, std::string &text)
+{
+    text.clear();
+    const char *p;
+    size_t n;
+    bool eol = false, got = false;
+    while (!eol && ali_piece(f, &p, &n, &eol)) {
+        got = true;
+        text.append(p, eol ? n - 1 : n);
+        // A sequence past the format's limit is refused by its length.
+        if (text.size() > size_t(MAX_LINE) + 2 && text[0] != '>') {
+            while (!eol && ali_piece(f, &p, &n, &eol)) {
+            }
+            break;
+        }
+    }
+    if (got && !text.empty() && text.back() == '\r')
+        text.pop_back();
+    return got;
+}
+
+int read_FASTA(const std::string &path, const std::string &name)
+{
+    ali_stream f;
+    if (read_begin(f, path, name) != 0)
+        return -1;
+    std::string line, residues;
+    bool more = fasta_line(f, line);
+    if (!more || line.empty() || line[0] != '>') {
+        ligne = "First line does not begin with >";
+        return -1;
+    }
+    size_t length = 0;
+    while (more) {
+        if (nb_spec == MAX_SPEC) {
+            ligne = "Maximal number of species equals " + std::to_string(MAX_SPEC);
+            return -1;
+        }
+        ident.push_back(line.substr(1, MAX_IDENT));
+        residues.clear();
+        while ((more = fasta_line(f, line)) && (line.empty() || line[0] != '>'))
+            if (residues.size() <= size_t(MAX_LINE))
+                residues += line;
+        if (residues.size() > size_t(MAX_LINE)) {
+            ligne = "The sequence of " + ident.back() + " is too long (MAXIMUM = " + std::to_string(MAX_LINE) + ")";
+            return -1;
+        }
+        if (nb_spec > 0 && residues.size() != length) {
+            ligne = "The sequence of " + ident.back() + " has " + std::to_string(residues.size()) +
+                    " characters, that of " + ident[0] + " " + std::to_string(length) +
+                    ": the sequences of an aligned FASTA file must have the same length";
+            return -1;
+        }
+        length = residues.size();
+        if (store_seq(residues.data(), residues.size()) != 0)
+            return -1;
+        other_end.push_back(other_text.size());
+        nb_spec++;
+    }
+    ali_close(f);
+    std::string().swap(ligne);
+    read_ALI_end();
+    return 0;
+}
+
+int read_alignment(const std::string &path, const std::string &name)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    int c = f ? std::getc(f) : EOF;
+    if (f)
+        std::fclose(f);
+    return c == '>' ? read_FASTA(path, name) : read_ALI(path, name);
+}
+
+int read_File_ALI(int mode)
+{
+    if (mode == 0)
+        affich_panel(30, 50, "NOW READING");
+    std::string path = path_ALI(mode);
+    // (The window names the file as its chooser does: a long folder would
+    // push the reason out of the warning.)
+    if (read_ALI(path, mode == -1 ? path : file_ALI) != 0)
+        return refuse(mode, ligne);
     if (mode == -1)
         std::fprintf(stderr, "There are %d sequences containing %d characters in the file %s\n", nb_spec, nb_nuc,
                      shown_text(path).c_str());
     else if (affich_summary() != 0)
         return -1;
-
-    block_fill();
-    // The blanks that fill the shorter rows are gaps too.
-    int shorter = 0;
-    for (int col = 0; col < nb_nuc; col++) {
-        shorter += rows_of_length[col];
-        gap_count[col] = uint16_t(gap_count[col] + shorter);
-    }
-    std::vector<int>().swap(rows_of_length);
-    counts_match = true;
     return 0;
 }
 

@@ -40,17 +40,6 @@ void init_choice_File()
     init_grid(grid_ALI);
 }
 
-// The names of page no_page.
-void read_name_file_ALI()
-{
-    read_page_grid(grid_ALI);
-}
-
-void color_case_choice_File(int index, int highlighted)
-{
-    color_case_grid(grid_ALI, index, highlighted != 0);
-}
-
 void affich_all_case_choice_File(int cursor)
 {
     affich_all_case_grid(grid_ALI, cursor);

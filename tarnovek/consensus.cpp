@@ -3,8 +3,10 @@
 // others (a gap or an undetermined character); each side gets its species
 // and group counts and a consensus over the window of up to 60 columns
 // around the site, with the share of its species that carry each consensus
-// character. recherche_consensus draws all this into the search screen of
-// search.cpp; imprimer appends it, as text, to the report channel sortie.
+// character. calcul_consensus computes all this and draws nothing;
+// affich_consensus draws it into the search screen of search.cpp
+// (recherche_consensus does both); imprimer appends it, as text, to the
+// report channel sortie.
 //
 // Owns the state below, rebuilt for every site. A side without species (a
 // site where every species has a gap or an undetermined character) has no
@@ -90,21 +92,8 @@ static void put_cons(int row, int col, char ch, int share, bool at_site)
     _setbgcolor(egacolors[0]);
 }
 
-void recherche_consensus(int s)
+void calcul_consensus(int s)
 {
-    char text[32];
-    _settextwindow(24, 28, 24, 32);
-    _settextposition(1, 1);
-    _settextcolor(egacolors[14]);
-    _setbgcolor(egacolors[1]);
-    std::snprintf(text, sizeof text, "%4d", s + 1);
-    _outtext(text);
-    _setbgcolor(egacolors[0]);
-
-    _settextwindow(3, 3, 16, 78);
-    _settextcolor(egacolors[7]);
-    _clearscreen(1);
-
     nbspecnuc = nbgroupenuc = nbgroupedel = 0;
     spec_nuc.assign(size_t(nb_spec), 0);
     no_groupe1.clear();
@@ -143,12 +132,6 @@ void recherche_consensus(int s)
                 no_groupe1.push_back(g);
                 nbgroupenuc++;
             }
-            const int n = nbspecnuc;
-            if (n / 4 + 1 <= 13) {
-                std::snprintf(text, sizeof text, "%.16s", ident[size_t(j)].c_str());
-                _settextposition(n / 4 + 1, (n % 4) * 18 + 1);
-                _outtext(text);
-            }
             nbspecnuc++;
         } else if (mark_del[size_t(g)] != stamp) {
             mark_del[size_t(g)] = stamp;
@@ -159,6 +142,52 @@ void recherche_consensus(int s)
         const unsigned char *w = row + debut;
         for (int k = 0; k < width; k++)
             t[k * CODE_SLOT + code[w[k]]]++;
+    }
+
+    const int residue_count = nbspecnuc, gap_count = nb_spec - nbspecnuc;
+    cons1[0] = cons2[0] = '\0';
+    std::fill(pc_cons1, pc_cons1 + CONS_MAX + 2, 0);
+    std::fill(pc_cons2, pc_cons2 + CONS_MAX + 2, 0);
+    for (int p = debut; p < fin; p++) {
+        const int k = p - debut;
+        const uint16_t *t1 = tally[0] + k * CODE_SLOT, *t2 = tally[1] + k * CODE_SLOT;
+        for (int b = 0; b < nb_char; b++) {
+            nb_pres1[b] = t1[b];
+            nb_pres2[b] = t2[b];
+        }
+        if (residue_count > 0) {
+            cons1[k] = caractere[consensus_column(t1, residue_count, &pc_cons1[k])];
+            cons1[k + 1] = '\0';
+        }
+        if (gap_count > 0) {
+            cons2[k] = caractere[consensus_column(t2, gap_count, &pc_cons2[k])];
+            cons2[k + 1] = '\0';
+        }
+    }
+}
+
+void affich_consensus(int s)
+{
+    char text[32];
+    _settextwindow(24, 28, 24, 32);
+    _settextposition(1, 1);
+    _settextcolor(egacolors[14]);
+    _setbgcolor(egacolors[1]);
+    std::snprintf(text, sizeof text, "%4d", s + 1);
+    _outtext(text);
+    _setbgcolor(egacolors[0]);
+
+    // The first 52 species of the residue side, four a row.
+    _settextwindow(3, 3, 16, 78);
+    _settextcolor(egacolors[7]);
+    _clearscreen(1);
+    for (int j = 0, n = 0; j < nb_spec && n / 4 + 1 <= 13; j++) {
+        if (spec_nuc[size_t(j)] != 1)
+            continue;
+        std::snprintf(text, sizeof text, "%.16s", ident[size_t(j)].c_str());
+        _settextposition(n / 4 + 1, (n % 4) * 18 + 1);
+        _outtext(text);
+        n++;
     }
 
     _settextwindow(21, 64, 22, 78);
@@ -172,31 +201,21 @@ void recherche_consensus(int s)
     _settextwindow(21, 3, 22, 63);
     _clearscreen(1);
     const int residue_count = nbspecnuc, gap_count = nb_spec - nbspecnuc;
-    cons1[0] = cons2[0] = '\0';
-    std::fill(pc_cons1, pc_cons1 + CONS_MAX + 2, 0);
-    std::fill(pc_cons2, pc_cons2 + CONS_MAX + 2, 0);
     for (int p = debut; p < fin; p++) {
         const int k = p - debut, c = p - s + 31;
-        const uint16_t *t1 = tally[0] + k * CODE_SLOT, *t2 = tally[1] + k * CODE_SLOT;
-        for (int b = 0; b < nb_char; b++) {
-            nb_pres1[b] = t1[b];
-            nb_pres2[b] = t2[b];
-        }
-        if (residue_count > 0) {
-            int b = consensus_column(t1, residue_count, &pc_cons1[k]);
-            cons1[k] = caractere[b];
-            cons1[k + 1] = '\0';
+        if (residue_count > 0)
             put_cons(1, c, cons1[k], pc_cons1[k], p == s);
-        }
-        if (gap_count > 0) {
-            int b = consensus_column(t2, gap_count, &pc_cons2[k]);
-            cons2[k] = caractere[b];
-            cons2[k + 1] = '\0';
-            // On screen the gap side shows "-" where both sides agree on a residue.
+        // On screen the gap side shows "-" where both sides agree on a residue.
+        if (gap_count > 0)
             put_cons(2, c, residue_count > 0 && cons2[k] == cons1[k] && cons2[k] != caractere[0] ? '-' : cons2[k],
                      pc_cons2[k], p == s);
-        }
     }
+}
+
+void recherche_consensus(int s)
+{
+    calcul_consensus(s);
+    affich_consensus(s);
 }
 
 // The share row of one side: a blank for 10, the digit otherwise.

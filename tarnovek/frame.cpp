@@ -3,7 +3,8 @@
 // with its confirmation panel, and the reference file "korda.ref" that keeps
 // the current frame and species-group file between runs.
 //
-// Owns file_frame, nb_frame, no_frame, groupe, nb_groupe, file_NOM, file_COL.
+// Owns file_frame, nb_frame, no_frame, groupe, pere_groupe, nb_groupe,
+// file_NOM, file_COL.
 // A frame file is read through the buffered reader of ali.cpp and never past
 // its text: line 1 (the version) is kept to 998 characters and skipped whole,
 // line 2 (the tree) is refused beyond 49,999. The tree must follow the
@@ -26,6 +27,7 @@ int nb_frame;
 int no_frame;
 std::vector<std::string> groupe;
 int nb_groupe;
+std::vector<int> pere_groupe;
 std::string file_NOM;
 std::string file_COL;
 
@@ -39,6 +41,8 @@ static const char cupboard[] = "Cupboard";
 // the names of its nodes counted so far; the parser's cursor is a position in it.
 static std::string arbre;
 static std::string arbre_path;
+// Nodes parsed whose parent is not yet parsed, by index in groupe.
+static std::vector<int> sans_pere;
 
 // ---- listing ----
 
@@ -139,8 +143,10 @@ void remplir_noeud(size_t *cursor)
     size_t end = arbre.find_first_of("(),;", colon + 1);
     if (arbre_at(end, '('))
         arbre_malformed(end, "',', ')' or ';' expected after the branch text");
-    if (nb_groupe < MAX_GROUPE)
+    if (nb_groupe < MAX_GROUPE) {
         groupe.push_back(arbre.substr(start, std::min(colon - start, size_t(GROUPE_NAME))));
+        pere_groupe.push_back(-1);
+    }
     nb_groupe++;
     *cursor = std::min(end, arbre.size());
 }
@@ -160,6 +166,7 @@ void creer_arbre(size_t *cursor)
             continue;
         }
         remplir_noeud(cursor);
+        sans_pere.push_back(nb_groupe - 1);
         for (;;) {
             if (pending.back() == 0) {
                 if (!arbre_at(*cursor, ','))
@@ -173,6 +180,14 @@ void creer_arbre(size_t *cursor)
             ++*cursor;
             pending.pop_back();
             remplir_noeud(cursor);
+            // The node just named is the parent of the last two parsed.
+            const int pere = nb_groupe - 1;
+            for (int k = 0; k < 2; k++) {
+                if (sans_pere.back() < int(pere_groupe.size()))
+                    pere_groupe[size_t(sans_pere.back())] = pere < int(pere_groupe.size()) ? pere : -1;
+                sans_pere.pop_back();
+            }
+            sans_pere.push_back(pere);
             if (pending.empty())
                 return;
         }
@@ -181,7 +196,12 @@ void creer_arbre(size_t *cursor)
 
 void read_frame()
 {
-    arbre_path = frame_path(no_frame);
+    read_frame_FRA(frame_path(no_frame));
+}
+
+void read_frame_FRA(const std::string &path)
+{
+    arbre_path = path;
     ali_stream f;
     ali_open(f, arbre_path.c_str());
     std::string version;
@@ -194,6 +214,8 @@ void read_frame()
         erreur_fatale("The systematic frame line is too long (MAXIMUM = " + std::to_string(MAX_TREE) + ")");
 
     groupe.clear();
+    pere_groupe.clear();
+    sans_pere.clear();
     nb_groupe = 0;
     size_t cursor = 0;
     if (!arbre_at(0, '('))
@@ -204,8 +226,10 @@ void read_frame()
     for (size_t i = cursor + 1; i < arbre.size(); i++)
         if (arbre[i] != ' ' && arbre[i] != '\t' && arbre[i] != '\r')
             arbre_malformed(i, "nothing but blanks expected after the final ';'");
-    if (nb_groupe < MAX_GROUPE)
+    if (nb_groupe < MAX_GROUPE) {
         groupe.push_back(cupboard);
+        pere_groupe.push_back(-1);
+    }
     nb_groupe++;
     if (nb_groupe > MAX_GROUPE - 1)
         erreur_fatale("There are too many groups: maximum = " + std::to_string(MAX_GROUPE) + "; here there are " +
@@ -281,6 +305,24 @@ void read_FRA_NOM()
     while (!readable(file_NOM))
         choice_file_NOM();
     read_frame();
+}
+
+bool read_ref_FRA_NOM(std::string *frame, std::string *nom)
+{
+    frame->clear();
+    nom->clear();
+    std::string path = std::string(dir_DATA) + file_REF, why;
+    FILE *f = fopen_regular(path.c_str(), &why);
+    if (!f)
+        return false;
+    std::string name, line;
+    ref_line(f, name);
+    ref_line(f, line);
+    std::fclose(f);
+    if (!name.empty())
+        *frame = std::string(dir_NARVEXE) + name + ".fra";
+    *nom = ref_nom_path(line);
+    return true;
 }
 
 void write_FRA_NOM()

@@ -81,7 +81,7 @@ void stat_position_off()
     _clearscreen(1);
 }
 
-void compute_stat_position(int mode)
+void stat_position()
 {
     delcom.clear();
     delrich.clear();
@@ -108,7 +108,10 @@ void compute_stat_position(int mode)
     }
     nb_delcom = int(delcom.size());
     nb_delrich = int(delrich.size());
+}
 
+void affich_stat_position(int mode)
+{
     if (mode == -1) {
         std::fprintf(stderr, "There are %d gaps shared by all the species\n", nb_delcom);
         return;
@@ -121,6 +124,12 @@ void compute_stat_position(int mode)
     line = "There are " + std::to_string(nb_delrich) + " sites with more than 50% of gaps";
     _settextposition(3, 3);
     _outtext(line.c_str());
+}
+
+void compute_stat_position(int mode)
+{
+    stat_position();
+    affich_stat_position(mode);
 }
 
 // Moves n bytes from from to to, an earlier place (to < from, the ranges may

@@ -104,6 +104,15 @@ std::string_view ali_other_text(int i);
 // one, every character checked) and stores it in seq. 0, or -1 with the
 // message in ligne.
 int interp_seq();
+// Reads the ALI file at path into the tables, drawing nothing; name is the
+// file as a message names it. 0, or -1 with the reason in ligne.
+int read_ALI(const std::string &path, const std::string &name);
+// Reads the aligned FASTA file at path into the same tables (identifiers
+// the ">" lines less their ">", sequences over any number of lines, all of
+// the same length); 0, or -1 with the reason in ligne.
+int read_FASTA(const std::string &path, const std::string &name);
+// read_FASTA when the file's first line begins with ">", read_ALI otherwise.
+int read_alignment(const std::string &path, const std::string &name);
 // Reads file_ALI; mode -1 batch (exits on refusal), 0 interactive.
 // Returns 0 when read (and confirmed), -1 when refused or cancelled.
 int read_File_ALI(int mode);
@@ -127,7 +136,11 @@ extern int nb_delrich;
 // The four characters that count as a gap for type_seq (repeated when
 // fewer): blank and the characters of residue code 0.
 void gap_chars(unsigned char g[4]);
-// Classifies the columns (all-gap, gap-rich) and reports the counts.
+// Classifies the columns into delcom and delrich, drawing nothing.
+void stat_position();
+// Reports the counts of the lists: mode -1 on standard error, 0 in the panel.
+void affich_stat_position(int mode);
+// Classifies the columns (stat_position) and reports the counts.
 void compute_stat_position(int mode);
 // Blanks the statistics panel (and the notice of the rewrite drawn over it):
 // once the file is rewritten, its figures are those of the file before.
@@ -150,14 +163,10 @@ int choice_File_ALI();
 extern const char banner[];  // window title and options dialog title
 // Grid set up on dir_SEQ, files counted, page 0 read (no file: warning, exit 1).
 void init_choice_File();
-// Reads the names of the current page.
-void read_name_file_ALI();
 // Full redraw of the chooser, the name at cursor highlighted.
 void affich_choice_File(int cursor);
 // Clock and grid redraw.
 void affich_all_case_choice_File(int cursor);
-// One name of the grid, plain or highlighted.
-void color_case_choice_File(int index, int highlighted);
 // The key bar of the current page.
 void affich_bandeau();
 // What lies under the species-group list: the whole chooser, or the blank
@@ -177,6 +186,9 @@ extern int nb_frame;                        // frames listed, 1 to MAX_FRAME
 extern int no_frame;                        // index of the current frame in file_frame
 extern std::vector<std::string> groupe;     // node names in post-order, then "Cupboard"
 extern int nb_groupe;                       // entries of groupe, "Cupboard" included
+// For each entry of groupe, the index of its parent node in the frame's tree;
+// -1 for the root and for "Cupboard". A parent comes after its children.
+extern std::vector<int> pere_groupe;
 extern std::string file_NOM;                // full path of the current species-group file
 extern std::string file_COL;                // third line of "korda.ref", carried unchanged
 
@@ -191,6 +203,8 @@ void read_all_frame();
 void read_FRA_NOM();
 // Reads the tree of frame no_frame into groupe; every failure is fatal.
 void read_frame();
+// The same for the frame file at path.
+void read_frame_FRA(const std::string &path);
 // The parser of read_frame's tree line; *cursor is a position in it, which
 // both advance. creer_arbre: an inner node from its "(" on; remplir_noeud: a
 // node's name and branch text. Both leave *cursor on the character that ends
@@ -199,6 +213,9 @@ void creer_arbre(size_t *cursor);
 void remplir_noeud(size_t *cursor);
 // Writes "korda.ref" in dir_DATA.
 void write_FRA_NOM();
+// The frame file and the species-group file that "korda.ref" names, as
+// paths (empty when it names none); false when there is no "korda.ref".
+bool read_ref_FRA_NOM(std::string *frame_path, std::string *nom_path);
 // The frame list screen (F3 of the chooser).
 void choice_frame();
 // Shows frame index and asks for confirmation: 0 after Enter (the frame is
@@ -249,10 +266,54 @@ extern char cons1[CONS_MAX + 2], cons2[CONS_MAX + 2]; // consensus of each side 
 extern int pc_cons1[CONS_MAX + 2], pc_cons2[CONS_MAX + 2]; // share of the consensus, tenths rounded down
 extern int nb_pres1[30], nb_pres2[30]; // per code, the counts of each side at the last window column
 
-// Computes the two sides of a site, their counts and consensus rows, and draws them.
+// Computes the two sides of a site, their counts and consensus rows; draws nothing.
+void calcul_consensus(int site);
+// Draws the site last computed into the search screen.
+void affich_consensus(int site);
+// Computes the site (calcul_consensus) and draws it (affich_consensus).
 void recherche_consensus(int site);
 // Appends the report entry of the site last computed to sortie, whole or not
 // at all; 0 when written, else the system's error number of the failed write.
 int imprimer(int site);
+
+// ---- indels.cpp: the indel characters and the group match ----
+
+// One indel character: a distinct run of gap columns of some sequence,
+// terminal gaps excepted.
+struct car_indel {
+    int start, end;  // first and last column of the run (from 0; all-gap columns left out)
+    int length;      // its columns, all-gap columns not counted
+    int with, without, unknown; // sequences scored 1, 0, and - or ?
+    int groupe_with, misfits_with;       // best node for those scored 1 (-1: none), its misfits
+    int groupe_without, misfits_without; // the same for those scored 0
+    size_t membres;  // where its sequences scored 1 begin in membres_indel
+};
+
+// Tables written by indels.cpp for the current alignment.
+extern std::vector<car_indel> indel; // ordered by start, then end
+extern int nb_indel;
+extern std::vector<int> membres_indel; // the sequences scored 1, character by character, in row order
+// With calcul_indels(true): row i holds the nb_indel scores of sequence i
+// ('0', '1', '-', '?'), rows one after the other.
+extern std::vector<char> matrice_indel;
+
+// Finds the indel characters of the alignment (delcom from stat_position,
+// no_groupe for the group match), and the matrix when asked; draws nothing.
+void calcul_indels(bool matrix);
+// Group match of two sets of sequences, given per group (0 to nb_groupe - 2,
+// "Cupboard" left out) by their counts in in and out: for each set, the node
+// of the frame with the fewest misfits (members of the set outside it, plus
+// those of the other set inside it; members of a node are those of its
+// subtree), ties to the node with fewer of the sequences, then the earlier.
+// -1 when the set is empty.
+void match_groupe(const int *in, const int *out, int *g_in, int *m_in, int *g_out, int *m_out);
+
+// ---- analysis.cpp: the analysis commands (--indels, --sites, --to-ali) ----
+
+// True when arg names one of the analysis commands.
+bool analysis_command(const char *arg);
+// Runs the analysis command of the command line; returns the exit status
+// (0, 1 when a file failed, 2 for a usage error).
+int run_analysis(int argc, char **argv);
 
 #endif

@@ -17,6 +17,10 @@ using namespace narv;
 static const char usage[] =
     "Usage: tarnovek FILE     remove the columns that are a gap in every sequence\n"
     "       tarnovek          open the window (shared-gap search)\n"
+    "       tarnovek --indels [--frame F] [--groups G] [--format table|nexus|phylip]\n"
+    "                FILE...\n"
+    "       tarnovek --sites [--frame F] [--groups G] FILE...\n"
+    "       tarnovek --to-ali FILE.fasta...\n"
     "       tarnovek -h | --help | --version\n"
     "\n"
     "tarnovek works on alignments of the ALI format (.ali).\n"
@@ -27,6 +31,18 @@ static const char usage[] =
     "version kept with the extension .bak. Messages go to standard error; exit\n"
     "status 0 on success, 1 after an error. No window is opened, and the report\n"
     "file tarnovek.out is neither made nor emptied.\n"
+    "\n"
+    "Analysis (no window, no report file; FILE read as named, ALI or aligned\n"
+    "FASTA, nothing written beside it): --indels writes a tab-separated table of\n"
+    "the indel characters of each alignment (simple indel coding: each distinct\n"
+    "run of gap columns of a sequence, terminal gaps excepted; scores 1 this\n"
+    "run, - a longer run over it, ? missing (terminal gap, ? or X) in its range,\n"
+    "0 otherwise), each matched against the groups of the frame; with --format\n"
+    "nexus or phylip, the 0/1/-/? matrix of one alignment. --sites writes the\n"
+    "walk's gap-rich sites as a table. --to-ali makes FILE.ali beside an aligned\n"
+    "FASTA file. --frame: a frame name of $NARVEXE/narvexe or a .fra file;\n"
+    "--groups: a .nom file or a name in $NARV/narv/data; by default those of\n"
+    "korda.ref. Exit status 0, 1 when a file failed, 2 for a usage error.\n"
     "\n"
     "Interactive mode, no argument: a window lists the alignments of $NARV/seq/;\n"
     "it removes the all-gap columns or walks through the putative shared gaps,\n"
@@ -44,6 +60,9 @@ static const char usage[] =
 void command_line(int argc, char **argv)
 {
     answer_help_or_version(argc, argv, "tarnovek", banner, usage);
+    // The analysis commands read their files and end here.
+    if (argc > 1 && analysis_command(argv[1]))
+        std::exit(run_analysis(argc, argv));
     refuse_unknown_option(argc, argv, "tarnovek");
     if (argc > 2)
         std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "

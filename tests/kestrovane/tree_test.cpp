@@ -68,6 +68,17 @@ TEST(WriteArbre, Notations)
 
 namespace {
 
+// A whole text taken as one plain length: true when every character of it
+// is taken (out then holds the length), false with out unchanged.
+bool copy_plain_length(const std::string &text, std::string &out)
+{
+    size_t before = out.size();
+    if (copy_plain_length_at(text.data(), text.data() + text.size(), out) == text.size())
+        return true;
+    out.resize(before);
+    return false;
+}
+
 std::string printf5(float v)
 {
     char text[400];

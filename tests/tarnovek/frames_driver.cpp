@@ -4,6 +4,8 @@
 //
 //   frames_driver list           read_all_frame: the frames listed
 //   frames_driver read NAME      read_frame on frame NAME: the group table
+//   frames_driver tree PATH      read_frame_FRA on the file PATH: each group
+//                                and the index of its parent
 //   frames_driver groups ALI     read_FRA_NOM, ALI of dir_SEQ read as in a batch
 //                                run, then read_file_nom_groupe: each sequence's group
 //   frames_driver start          in the window: read_FRA_NOM
@@ -72,6 +74,13 @@ int main(int argc, char **argv)
         std::printf("frames %d:", nb_frame);
         for (const std::string &f : file_frame)
             std::printf(" %s", f.c_str());
+        std::printf("\n");
+        return 0;
+    }
+    if (cmd == "tree" && argc == 3) {
+        read_frame_FRA(argv[2]);
+        for (size_t g = 0; g < groupe.size(); g++)
+            std::printf("%s<%d ", groupe[g].c_str(), pere_groupe[g]);
         std::printf("\n");
         return 0;
     }

@@ -86,6 +86,30 @@ TEST(Frames, TreeLinesRead)
     }
 }
 
+// The tree's shape beside the group table: each node's parent, the root's
+// and Cupboard's -1, so that a group's members are known.
+TEST(Frames, TreeShapeKeptBesideTheGroupTable)
+{
+    struct Case {
+        const char *tree;
+        const char *parents;
+    };
+    const Case cases[] = {
+        {"(A:1,B:1)R:0;", "A<2 B<2 R<-1 Cupboard<-1 "},
+        {"((A:1,B:1)AB:1,C:1)ABC:1;", "A<2 B<2 AB<4 C<4 ABC<-1 Cupboard<-1 "},
+        {"(A:1,(B:1,C:1)BC:1)ABC:1;", "A<4 B<3 C<3 BC<4 ABC<-1 Cupboard<-1 "},
+        {"((A:1,B:1)AB:1,(C:1,D:1)CD:1)R:1;", "A<2 B<2 AB<6 C<5 D<5 CD<6 R<-1 Cupboard<-1 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tree);
+        Scratch dir;
+        testsupport::write_file(dir / "t.fra", std::string("v\n") + c.tree + "\n");
+        Session s = run_frames(dir, {"tree", dir / "t.fra"});
+        EXPECT_EQ(s.run.status, 0) << s.run.err;
+        EXPECT_EQ(s.run.out, std::string(c.parents) + "\n");
+    }
+}
+
 TEST(Frames, MalformedTreesAreFatalAndNamed)
 {
     struct Case {
