@@ -4,10 +4,13 @@
 #   - every output equals the program's own batch run on a copy of the input;
 #   - the input folder is left as it was, byte for byte, and no side file
 #     (.bak, tarnovek.out, scratch folder) is left anywhere;
-#   - the broken alignment's job fails, is named, and its log holds tarnovek's
-#     message; the run ends with a non-zero status after all the others;
+#   - the broken alignment alone fails: its job goes on with the other files
+#     of its batch, its log holds tarnovek's message, and the run ends with a
+#     non-zero status after all the others, naming it and its log;
 #   - a second run, finding the programs another way, does only what is
-#     missing: the broken job, one deleted alignment and one deleted tree.
+#     missing: the broken alignment, one deleted alignment and one deleted
+#     tree, and writes nothing else;
+#   - once the broken alignment is mended, a third run does it and ends well.
 #
 #   workflow_test.sh SOURCE TARNOVEK KESTROVANE [COPIES]
 #
@@ -101,9 +104,14 @@ ms=$(( (end - start) / 1000000 ))
 printf 'first run: %d inputs in %d.%03d s\n' "$count" $((ms / 1000)) $((ms % 1000))
 
 [ "$status" -ne 0 ] || fail "the run with a broken alignment ended with status 0"
-grep -q 'Error in rule alignment:' "$scratch/run1" && grep -q "input: $in/broken.ali\$" "$scratch/run1" ||
-    fail "the broken alignment's job is not named: $(grep -A3 Error "$scratch/run1")"
-[ "$(grep -c '^Error in rule' "$scratch/run1")" = 1 ] || fail "more than one job failed: $(grep -A3 Error "$scratch/run1")"
+grep -qxF "1 file failed:" "$scratch/run1" &&
+    grep -qxF "  $in/broken.ali  (log: $out/logs/alignments/broken.log)" "$scratch/run1" ||
+    fail "the broken alignment is not named alone with its log: $(grep -A3 'failed' "$scratch/run1" | head -8)"
+grep -qx "Files run: $((count - 1)), failed: 1, done before: 0" "$scratch/run1" ||
+    fail "not every other file was run: $(grep '^Files run' "$scratch/run1")"
+# the jobs end well, whatever their files did: the check at the end fails
+[ "$(grep '^Error in rule' "$scratch/run1")" = "Error in rule all:" ] || fail "a job failed: $(grep -A3 '^Error' "$scratch/run1")"
+[ -f "$out/logs/alignments/broken.failed" ] || fail "no broken.failed beside its log"
 message=$(cat "$scratch/broken-message")
 [ -n "$message" ] && grep -qF -- "$message" "$out/logs/alignments/broken.log" ||
     fail "the log does not hold tarnovek's message '$message': $(cat "$out/logs/alignments/broken.log")"
@@ -116,26 +124,47 @@ compare() {
     snapshot | cmp -s - "$scratch/before" || fail "the input folder changed: $(snapshot | diff - "$scratch/before" | head -5)"
     [ -z "$(ls -A "$scratch/tmp")" ] || fail "scratch folders left: $(ls -A "$scratch/tmp" | head -3)"
     local side
-    side=$(find "$out" "$work" -name '*.bak' -o -name tarnovek.out -o -name '*.part*' | head -3)
+    side=$(find "$out" "$work" -name '*.bak' -o -name tarnovek.out -o -name '*.part*' -o -name '*.tsv' | head -3)
     [ -z "$side" ] || fail "side files left: $side"
 }
 compare
 [ "$(ls "$out/trees" | wc -l)" -gt "$copies" ] || fail "too few tree files: $(ls "$out/trees" | wc -l)"
 
 # Second run: the programs on the PATH, NARV and NARVEXE from the
-# environment; one alignment and one of 46 trees deleted.
+# environment; one alignment and one of 46 trees deleted. Only those two
+# files and the broken alignment are run again: nothing else under OUT is
+# written (but the jobs' own logs).
 rm "$out/alignments/ef1a_1.ali" "$out/trees/parsimony_1_5.arb"
 bin=$scratch/bin
 mkdir "$bin"
 ln -s "$tarnovek" "$bin/tarnovek"
 ln -s "$kestrovane" "$bin/kestrovane"
-jobs=$(PATH=$bin:$PATH NARV=$src/examples NARVEXE=$src/examples run -n --quiet --config input="$in" output="$out" 2>&1 |
-       awk '$1 ~ /^(alignment|trees|groups|tree_file)$/ { printf "%s %s ", $1, $2 }')
-[ "$jobs" = "alignment 2 tree_file 1 " ] || fail "the second run would do: $jobs (expected 2 alignments and 1 tree)"
+stamps() {
+    (cd "$out" && find . -path ./logs/batches -prune -o -type f -printf '%P %T@\n' | sort)
+}
+stamps > "$scratch/stamps1"
+plan=$(PATH=$bin:$PATH NARV=$src/examples NARVEXE=$src/examples run -n --quiet --config input="$in" output="$out" 2>&1 | grep '^Files to do')
+[ "$plan" = "Files to do: alignments 2 of $((copies * 3 + 1)) (1 jobs), trees 1 of $((copies * 2)) (1 jobs), groups 0 of $copies (0 jobs)" ] ||
+    fail "the second run would do: $plan (expected 2 alignments and 1 tree)"
 status=0
 PATH=$bin:$PATH NARV=$src/examples NARVEXE=$src/examples run --keep-going --config input="$in" output="$out" > "$scratch/run2" 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "the second run with a broken alignment ended with status 0"
+grep -qx "Files run: 2, failed: 1, done before: .*" "$scratch/run2" || fail "the second run: $(grep '^Files run' "$scratch/run2")"
 compare
+expected=$( (echo alignments/ef1a_1.ali; echo logs/alignments/ef1a_1.log; echo logs/alignments/broken.log
+             echo logs/alignments/broken.failed; echo trees/.parsimony_1.done; echo logs/trees/parsimony_1.log
+             sed 's|^|trees/|' "$out/trees/.parsimony_1.done") | sort)
+written=$(stamps | comm -13 "$scratch/stamps1" - | cut -d' ' -f1 | sort)
+[ "$written" = "$expected" ] || fail "the second run wrote: $(diff <(echo "$expected") <(echo "$written") | head -5)"
+
+# Third run: the broken alignment mended, the run ends well, that file alone.
+sed -i 's/(T$/T/' "$in/broken.ali"
+status=0
+run --config input="$in" output="$out" tarnovek="$tarnovek" kestrovane="$kestrovane" > "$scratch/run3" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the run after mending ended with status $status: $(tail -5 "$scratch/run3")"
+grep -qx "Files run: 1, failed: 0, done before: .*" "$scratch/run3" || fail "the third run: $(grep '^Files run' "$scratch/run3")"
+[ -f "$out/alignments/broken.ali" ] && [ ! -e "$out/logs/alignments/broken.failed" ] ||
+    fail "the mended alignment has no output, or its broken.failed is left"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures; the first run's output:" >&2
