@@ -245,6 +245,25 @@ int sync_folder(const std::string &path);
 // The message of a failed flush of the folder of path.
 std::string folder_sync_problem(const std::string &path, int err);
 
+// ---- batch.cpp: a batch run on several files, a process for each ----
+
+// The files of one batch run of several, as they end.
+struct batch_run {
+    const char *program = "";     // names the messages: "tarnovek"
+    const char *failed_text = ""; // what a file with a status other than 0 did: "failed"
+    int nb_file = 0;         // files started
+    std::vector<std::string> failed; // the files that failed, in order
+    bool started = false;    // the clean-up of the signals entered
+};
+// Starts the run of file in a child process: true in the child, which does
+// the file's work and ends as a run on that file alone ends; false in the
+// parent once the child has ended, a file that did not end with status 0
+// said (one line) and counted among the failed.
+bool batch_child(batch_run &run, const char *file);
+// The end of the run: 0 when every file ended with status 0; otherwise the
+// line naming the failed files, and 1.
+int batch_end(const batch_run &run);
+
 // ---- residue.cpp: residue codes ----
 
 // Nucleotide code 0 (gap) to 16 (undetermined), -1 for a non-residue.

@@ -21,16 +21,43 @@ static std::string ali_name(const char *arg)
     return name + ".ali";
 }
 
+// What the file named in place of name_ALI is, when it exists: the reason
+// that it is not processed, and how to have it processed.
+static std::string named_file_advice(const std::string &arg, const std::string &name_ALI)
+{
+    std::string advice = "The file " + arg + " exists, but tarnovek works on the file of the name with the "
+                         "extension .ali";
+    if (stricmp(arg.c_str(), name_ALI.c_str()) == 0)
+        return advice + ", in lower case: rename it " + name_ALI;
+    FILE *f = std::fopen(arg.c_str(), "rb");
+    int c = f ? std::getc(f) : EOF;
+    if (f)
+        std::fclose(f);
+    if (c == '>')
+        return advice + "; " + arg + " looks like an aligned FASTA file: tarnovek --to-ali " + arg +
+               " makes " + name_ALI + " from it";
+    return advice + " (" + name_ALI + ")";
+}
+
 // The batch job: the alignment's columns of gaps alone removed. The report
 // is the window's: a batch run neither makes nor empties "tarnovek.out", and
-// needs no folder it may write besides the alignment's.
-static void run_batch(const char *arg)
+// needs no folder it may write besides the alignment's. When the name given
+// is not that of the file processed but names a file too, both are said.
+[[noreturn]] static void run_batch(const char *arg)
 {
     file_ALI = ali_name(arg);
+    const bool other_named = file_ALI != arg && file_exists(arg);
     if (!file_exists(file_ALI.c_str())) {
-        std::fprintf(stderr, "\nThis file, %s, does not exist\n\n", shown_text(file_ALI).c_str());
+        std::fprintf(stderr, "\nThis file, %s, does not exist\n", shown_text(file_ALI).c_str());
+        if (other_named)
+            std::fprintf(stderr, "%s\n", shown_text(named_file_advice(arg, file_ALI)).c_str());
+        std::fprintf(stderr, "\n");
         std::exit(1);
     }
+    if (other_named)
+        std::fprintf(stderr, "The file processed is %s, not %s: tarnovek works on the file of the name with the "
+                             "extension .ali\n",
+                     shown_text(file_ALI).c_str(), shown_text(arg).c_str());
     lock_file_ALI(-1);
     read_File_ALI(-1);
     compute_stat_position(-1);
@@ -78,6 +105,16 @@ int main(int argc, char **argv)
         read_config_qor();
         if (argc == 2)
             run_batch(argv[1]);
+        // Several files: each in turn, in a process of its own, as if alone.
+        if (argc > 2) {
+            batch_run run;
+            run.program = "tarnovek";
+            run.failed_text = "failed";
+            for (int i = 1; i < argc; i++)
+                if (batch_child(run, argv[i]))
+                    run_batch(argv[i]);
+            return batch_end(run);
+        }
         run_interactive();
     } catch (const std::bad_alloc &) {
         erreur_fatale_memoire();

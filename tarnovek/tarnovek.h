@@ -30,7 +30,7 @@ int report_follow_name(std::string *notice);
 // 0, or the system's error number.
 int write_report(const std::string &entry);
 // usage.cpp: -h, --help and --version answered (and the program ended)
-// before anything else; a note on standard error when arguments are ignored.
+// before anything else, and the analysis commands run; an unknown option refused.
 void command_line(int argc, char **argv);
 
 // ---- ali.cpp: ALI alignment reader ----

@@ -2,9 +2,8 @@
 // --help prints the usage, --version the version (both end with status 0,
 // before the environment is read, the report file made or a window opened);
 // any other argument that begins with "-" is refused with status 2, as early.
-// Every other argument keeps its meaning: one is the alignment of the batch
-// job, none or several open the window (several are ignored, which a line on
-// standard error says).
+// Every other argument keeps its meaning: each is an alignment of the batch
+// job; none opens the window.
 #include "tarnovek.h"
 
 #include <cstdlib>
@@ -64,8 +63,4 @@ void command_line(int argc, char **argv)
     if (argc > 1 && analysis_command(argv[1]))
         std::exit(run_analysis(argc, argv));
     refuse_unknown_option(argc, argv, "tarnovek");
-    if (argc > 2)
-        std::fprintf(stderr, "tarnovek: %d arguments ignored (one file name runs the batch job); "
-                             "opening the window\n",
-                     argc - 1);
 }
