@@ -11,14 +11,18 @@ std::string file_PHYLIP;
 
 int nb_avert;
 
-void avertir(const std::string &message)
+void avertir(const std::string &message, const std::string &detail)
 {
     if (drap_interact) {
-        affich_avert(message.c_str(), 10);
+        affich_avert((detail.empty() ? message : message + "\n" + detail).c_str(), 10);
     } else {
         ++nb_avert;
         std::fputs(shown_text(message).c_str(), stderr);
         std::fputc('\n', stderr);
+        if (!detail.empty()) {
+            std::fputs(shown_text(detail).c_str(), stderr);
+            std::fputc('\n', stderr);
+        }
     }
 }
 

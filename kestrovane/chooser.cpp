@@ -1,5 +1,6 @@
 // chooser.cpp: the input file chooser, kestrovane's only screen in a window.
-// It lists the ".out", ".tre", ".trees" and ".t" files of the current folder
+// It lists the ".out", ".tre", ".trees" and ".t" files of the current folder,
+// and the Newick files of today's programs (io.cpp names them),
 // page by page, converts the highlighted one on Enter and leads to the help
 // pages (F1), the launcher of the suite's programs (F2) and the exit (Escape).
 //
@@ -30,7 +31,8 @@ static const char *const description[2] = {
 void init_choice_File()
 {
     grid.dir = "";
-    grid.patterns = "*.out *.tre *.trees *.t";
+    grid.patterns = "*.out *.tre *.trees *.t *.treefile *.nwk *.newick *.raxml.bestTree *.raxml.support "
+                    "*.raxml.bootstraps *.raxml.mlTrees *.contree *.ufboot";
     grid.top = 5;
     grid.bandeau[0] = "F1:Help  F2:Other  ESCAPE:Exit";
     grid.bandeau[1] = "F1:Help  F2:Other               F8:Next  ESCAPE:Exit";
@@ -40,7 +42,8 @@ void init_choice_File()
     grid.memory_row = 7;
     grid.ic = 0;
     char here[4096];
-    grid.empty_hint = std::string("kestrovane lists the .tre, .trees, .t and .out files of the current folder") +
+    grid.empty_hint = std::string("kestrovane lists the .tre, .trees, .t and .out files, and the Newick files of "
+                                  "RAxML-NG and IQ-TREE (.nwk, .raxml.bestTree, .contree ...), of the current folder") +
                       (::getcwd(here, sizeof here) ? std::string(", ") + here : std::string()) +
                       ": start it in the folder of your tree program's outputs";
     init_grid(grid);

@@ -85,7 +85,9 @@ void analyse_file_out()
         std::string padded;
         ord[size_t(k)] = match_listed(listed_name(line), &padded);
         if (ord[size_t(k)] < 0)
-            avertir("Problem with the authentification of ident_phylip (" + padded + ")");
+            avertir("Problem with the authentification of ident_phylip (" + padded + ")",
+                    "No species of " + file_nb + " has the identifier " + padded +
+                        ": its marks are left out of the groups");
     }
     // The group lines. A species of the list that no listed name matched is
     // outside every set ('.'); the mark of a listed name that matched nothing

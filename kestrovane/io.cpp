@@ -15,11 +15,51 @@
 
 using namespace narv;
 
+// The endings of the Newick files of today's programs, as they write them,
+// and what the outputs of each add to the stem: the files of one run of
+// RAxML-NG or IQ-TREE share their stem, so that only the tree the program
+// found best takes the stem's plain name (as .tre and IQ-TREE's .treefile
+// do); the others are told apart.
+static const struct {
+    const char *ending;
+    const char *kind;
+} tree_endings[] = {
+    {".nwk", ""},
+    {".newick", ""},
+    {".raxml.bestTree", ""},
+    {".raxml.support", "_support"},
+    {".raxml.bootstraps", "_bootstraps"},
+    {".raxml.mlTrees", "_mlTrees"},
+    {".contree", "_contree"},
+    {".ufboot", "_ufboot"},
+};
+
+static bool ends_with(const std::string &name, const char *ending)
+{
+    size_t n = std::strlen(ending);
+    return name.size() > n && name.compare(name.size() - n, n, ending) == 0;
+}
+
+// The entry of tree_endings that ends name, or -1.
+static int tree_ending(const std::string &name)
+{
+    for (size_t k = 0; k < sizeof tree_endings / sizeof tree_endings[0]; k++)
+        if (ends_with(name, tree_endings[k].ending))
+            return int(k);
+    return -1;
+}
+
 bool is_tree_name(const std::string &name)
 {
     // ".t" ends the names of MrBayes's sampled trees (data.nex.run1.t).
     return name.find(".tre") != std::string::npos ||
-           (name.size() >= 2 && name.compare(name.size() - 2, 2, ".t") == 0);
+           (name.size() >= 2 && name.compare(name.size() - 2, 2, ".t") == 0) || tree_ending(name) >= 0;
+}
+
+std::string output_stem(const std::string &name)
+{
+    int k = tree_ending(name);
+    return bare_stem(name) + (k >= 0 ? tree_endings[k].kind : "");
 }
 
 bool converts(const std::string &name)

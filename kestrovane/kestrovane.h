@@ -19,14 +19,17 @@
 
 extern const char banner[];       // window title
 // usage.cpp: -h, --help and --version answered (and the program ended)
-// before anything else; a batch name that converts nothing ends the run with
-// status 1; a note on standard error when arguments are ignored.
+// before anything else; a lone batch name that converts nothing ends the run
+// with status 1.
 void command_line(int argc, char **argv);
+// Whether the batch name is converted; false after the line that says it is not.
+bool name_converts(const char *name);
 extern unsigned char drap_interact; // 1 interactive, 0 batch; set once at start
 extern std::string file_PHYLIP;   // input file, from the command line or the chooser
 // One warning: a box at row 10 in a window, a standard-error line in batch
-// (counted in nb_avert: a batch run that warned ends with status 1).
-void avertir(const std::string &message);
+// (counted in nb_avert: a batch run that warned ends with status 1); the
+// detail, when given, is its next line, in the same box.
+void avertir(const std::string &message, const std::string &detail = "");
 extern int nb_avert;
 // The yellow panel shown while a conversion works (window only).
 void progress_panel(const char *text);
@@ -39,8 +42,14 @@ void result_panel(const std::string &text, const std::string &written = "");
 // ---- io.cpp: derived file names, line reading, whole-file writing ----
 
 // Whether a name is a tree file's: one containing ".tre" (.tre, .con.tre,
-// .trees) or ending in ".t".
+// .trees, .treefile), ending in ".t", or in the ending of a Newick file of
+// today's programs (.nwk, .newick, RAxML-NG's .raxml.bestTree, .support,
+// .bootstraps and .mlTrees, IQ-TREE's .contree and .ufboot).
 bool is_tree_name(const std::string &name);
+// The stem of the outputs of a tree file: the bare stem, followed for the
+// files of RAxML-NG and IQ-TREE other than the best tree by the kind of
+// trees ("x.raxml.bootstraps" -> "x_bootstraps"; "x.raxml.bestTree" -> "x").
+std::string output_stem(const std::string &name);
 // Whether a name is converted: a tree file's, or one containing ".out" as a
 // consensus listing (both for a name with both).
 bool converts(const std::string &name);

@@ -2,10 +2,22 @@
 // input name calls for.
 #include "kestrovane.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 using namespace narv;
+
+// The batch run of one file: its conversion, then the end of the process,
+// with status 1 after a warning.
+[[noreturn]] static void convert_file_batch(const char *name)
+{
+    if (!name_converts(name))
+        std::exit(1);
+    file_PHYLIP = name;
+    convert_file_PHYLIP();
+    std::exit(nb_avert > 0 ? 1 : 0);
+}
 
 int main(int argc, char **argv)
 {
@@ -20,15 +32,22 @@ int main(int argc, char **argv)
             open_window(banner);
             choice_file_PHYLIP();
         }
-        // Batch: the first argument only, routed by what its name contains; a
-        // name with both texts goes through both conversions, trees first.
+        // Batch: each argument routed by what its name contains; a name with
+        // both texts goes through both conversions, trees first. Several
+        // files: each in turn, in a process of its own, as if alone.
         drap_interact = 0;
-        file_PHYLIP = argv[1];
-        convert_file_PHYLIP();
+        if (argc == 2)
+            convert_file_batch(argv[1]);
+        batch_run run;
+        run.program = "kestrovane";
+        run.failed_text = "gave a warning or failed";
+        for (int i = 1; i < argc; i++)
+            if (batch_child(run, argv[i]))
+                convert_file_batch(argv[i]);
+        return batch_end(run);
     } catch (const std::bad_alloc &) {
         erreur_fatale_memoire();
     } catch (const std::length_error &) {
         erreur_fatale_memoire();
     }
-    return nb_avert > 0 ? 1 : 0;
 }

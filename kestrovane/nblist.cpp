@@ -294,24 +294,25 @@ void write_ident(std::string &out, std::string_view id)
     }
     if (id.data() != buffer.data())
         buffer.assign(id);
-    avertir("Problem with the authentification of ident_phylip (" + buffer + ")");
+    const std::string problem = "Problem with the authentification of ident_phylip (" + buffer + ")";
+    const std::string none = "No species of " + file_nb + " has the identifier or the name " + buffer;
     std::string padded = buffer;
     if (padded.size() < 10)
         padded.append(10 - padded.size(), '_');
     auto it = by_prefix10.find(std::string_view(padded).substr(0, 10));
-    if (it != by_prefix10.end()) {
-        put_name(out, it->second);
-        return;
-    }
+    a = it != by_prefix10.end() ? it->second : -1;
     long n;
-    if (number_at(padded, 9, &n) && (a = ranked(by_prefix9, padded, 9, n)) >= 0) {
+    if (a < 0 && number_at(padded, 9, &n))
+        a = ranked(by_prefix9, padded, 9, n);
+    if (a < 0 && number_at(padded, 8, &n))
+        a = ranked(by_prefix8, padded, 8, n);
+    if (a >= 0) {
+        avertir(problem, none + ": it is taken for " + ident[a] + ", whose name begins the same way");
         put_name(out, a);
         return;
     }
-    if (number_at(padded, 8, &n) && (a = ranked(by_prefix8, padded, 8, n)) >= 0) {
-        put_name(out, a);
-        return;
-    }
+    avertir(problem, none + ": the tree keeps " + padded + " (add the species to " + file_nb +
+                         ", or give the tree the name of the list)");
     out += padded;
     out += ':';
 }

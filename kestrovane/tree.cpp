@@ -399,9 +399,9 @@ void analyse_file_tre()
         return;
     }
     if (nb_diff_arbre == 1)
-        file_arb = stem_with_stop(file_tre) + "arb";
+        file_arb = output_stem(file_tre) + ".arb";
     else
-        debut_file = bare_stem(file_tre);
+        debut_file = output_stem(file_tre);
     if (nb_diff_arbre == 1 || !drap_interact) {
         analyse_file_all();
         return;

@@ -2,8 +2,7 @@
 // --help prints the usage, --version the version (both end with status 0,
 // before the environment is read or a window opened); any other argument
 // that begins with "-" is refused with status 2, as early. A batch argument that
-// names nothing to convert ends the run with one line and status 1; further
-// arguments are ignored, which a line on standard error says.
+// names nothing to convert fails with one line and status 1.
 #include "kestrovane.h"
 
 #include <cstdlib>
@@ -39,25 +38,24 @@ static const char usage[] =
     "  NARVEXE     folder whose narvexe/ holds the help files and fonts (required)\n"
     "  NARV        folder of the data: window settings in narv/data/ (required)\n";
 
+bool name_converts(const char *name)
+{
+    if (converts(name))
+        return true;
+    std::fprintf(stderr,
+                 "kestrovane: %s: nothing to convert: a name containing .tre, or ending in .t, .nwk, "
+                 ".newick, .raxml.bestTree, .raxml.support, .raxml.bootstraps, .raxml.mlTrees, .contree or "
+                 ".ufboot, is converted as a tree file, one containing .out as a consensus listing\n",
+                 shown_text(name).c_str());
+    return false;
+}
+
 void command_line(int argc, char **argv)
 {
     answer_help_or_version(argc, argv, "kestrovane", banner, usage);
     refuse_unknown_option(argc, argv, "kestrovane");
-    if (argc < 2)
-        return;
-    const char *name = argv[1];
-    if (!converts(name)) {
-        std::fprintf(stderr,
-                     "kestrovane: %s: nothing to convert: a name containing .tre or ending in .t is "
-                     "converted as a tree file, one containing .out as a consensus listing\n",
-                     shown_text(name).c_str());
+    // One name that converts nothing ends the run before the environment is
+    // read; among several, it fails alone.
+    if (argc == 2 && !name_converts(argv[1]))
         std::exit(1);
-    }
-    if (argc > 2) {
-        std::string ignored;
-        for (int i = 2; i < argc; i++)
-            ignored += std::string(" ") + argv[i];
-        std::fprintf(stderr, "kestrovane: only %s is converted; ignored:%s\n", shown_text(name).c_str(),
-                     shown_text(ignored).c_str());
-    }
 }
