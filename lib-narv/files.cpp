@@ -121,7 +121,10 @@ void answer_help_or_version(int argc, char **argv, const char *program, const ch
         std::exit(0);
     }
     case 'v':
-        std::printf("%s %s\n", program, version_of_banner(banner).c_str());
+        // The release's version, the package's; the banner keeps the
+        // program's own numbering, which the window's title shows.
+        std::printf("%s (narv-suite) %s (%s)\nThe window's title gives %s's own numbering: %s\n", program,
+                    NARV_VERSION, NARV_RELEASE_DATE, program, version_of_banner(banner).c_str());
         std::exit(0);
     }
 }

@@ -65,7 +65,9 @@ std::string version_of_banner(const char *banner);
 // What the command line asks before anything else: for -h or --help (anywhere
 // among the arguments) prints usage (the program's own text, up to its lines
 // on NARVEXE and NARV), the window's variables, where the help file is and
-// the manual's name; for --version, "program 3.01 (date)". Both end the
+// the manual's name; for --version, the release's version and date (the
+// package's, "program (narv-suite) 1.0.0 (date)"), then the banner's own
+// "3.01 (date)". Both end the
 // program with status 0; otherwise it returns.
 void answer_help_or_version(int argc, char **argv, const char *program, const char *banner, const char *usage);
 // An argument that begins with "-" (other than -h, --help and --version,

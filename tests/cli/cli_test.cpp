@@ -36,14 +36,14 @@ TEST(CommandLine, HelpAndVersionNeedNothingAndWriteNothing)
         std::string first; // first line of standard output
     };
     const Case cases[] = {
-        {"tarnovek", {"--version"}, "tarnovek 3.01 (20 October 2005)"},
+        {"tarnovek", {"--version"}, "tarnovek (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")"},
         {"tarnovek", {"-h"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
         {"tarnovek", {"--help"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
         {"tarnovek", {"data.ali", "--help"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
-        {"kestrovane", {"--version"}, "kestrovane 2.00 (25 August 2004)"},
+        {"kestrovane", {"--version"}, "kestrovane (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")"},
         {"kestrovane", {"-h"}, "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE"},
         {"kestrovane", {"notes.txt", "--help"}, "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE"},
-        {"kestrovane", {"x.tre", "--version"}, "kestrovane 2.00 (25 August 2004)"},
+        {"kestrovane", {"x.tre", "--version"}, "kestrovane (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")"},
     };
     for (const Case &c : cases) {
         std::string what = std::string(c.program);
@@ -60,6 +60,34 @@ TEST(CommandLine, HelpAndVersionNeedNothingAndWriteNothing)
         EXPECT_EQ(first_line(r.out), c.first);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(names_in(dir.path).empty()) << "the run left " << names_in(dir.path)[0];
+    }
+}
+
+// One release, one version: the one of the project, which CPack gives the
+// Debian package, is the one that --version tells, and its date is the one
+// of the manual pages, in the source tree and as the build installs them;
+// the window's own numbering follows on the second line.
+TEST(CommandLine, VersionIsThePackagesAndTheManualPagesDateTheReleases)
+{
+    const std::string cpack = read_file(NARV_BUILD_DIR "/CPackConfig.cmake");
+    EXPECT_NE(cpack.find("set(CPACK_PACKAGE_VERSION \"" NARV_VERSION "\")\n"), std::string::npos);
+    const struct {
+        const char *program, *page, *own;
+    } cases[] = {{"tarnovek", "TARNOVEK", "3.01 (20 October 2005)"}, {"kestrovane", "KESTROVANE", "2.00 (25 August 2004)"}};
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        RunResult r = run(bin(c.program), {bin(c.program), "--version"}, {}, dir.path);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(c.program) + " (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")\n" +
+                             "The window's title gives " + c.program + "'s own numbering: " + c.own + "\n");
+        const std::string th = std::string(".TH ") + c.page + " 1 \"" NARV_RELEASE_DATE "\" \"narv-suite " NARV_VERSION
+                               "\" \"User Commands\"";
+        for (const std::string &page : {source(std::string(c.program) + ".1"),
+                                        std::string(NARV_BUILD_DIR "/man/") + c.program + ".1"}) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(first_line(read_file(page)), th);
+        }
     }
 }
 

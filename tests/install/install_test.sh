@@ -20,11 +20,15 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The package's version: the one CPack gives the package of BUILD, or the
+# one given in NARV_PACKAGE_VERSION (scripts/package: that of the .deb).
 if [ "$1" != - ]; then
     prefix=$scratch/prefix
     cmake --install "$1" --prefix "$prefix" >/dev/null
+    package_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/CPackConfig.cmake")
 else
     prefix=$2
+    package_version=${NARV_PACKAGE_VERSION:-}
 fi
 
 # Every installed file but the examples, which are the example tree as it is.
@@ -69,10 +73,19 @@ fi
 clean=(env -i "PATH=$prefix/bin:/usr/bin:/bin" "HOME=$scratch" "LANG=C")
 share=$(cd "$prefix/share/narv-suite" && pwd -P)
 
-out=$("${clean[@]}" tarnovek --version) || fail "tarnovek --version status $?"
-[ "$out" = "tarnovek 3.01 (20 October 2005)" ] || fail "tarnovek --version: $out"
-out=$("${clean[@]}" kestrovane --version) || fail "kestrovane --version status $?"
-[ "$out" = "kestrovane 2.00 (25 August 2004)" ] || fail "kestrovane --version: $out"
+# --version tells the package's version and the release's date, which the
+# header line of each manual page gives too.
+for p in tarnovek kestrovane; do
+    out=$("${clean[@]}" $p --version) || fail "$p --version status $?"
+    first=${out%%$'\n'*}
+    [[ "$first" =~ ^$p\ \(narv-suite\)\ ([^ ]+)\ \((.+)\)$ ]] || { fail "$p --version: $out"; continue; }
+    [ -z "$package_version" ] || [ "${BASH_REMATCH[1]}" = "$package_version" ] ||
+        fail "$p --version tells ${BASH_REMATCH[1]}, the package $package_version"
+    th=".TH ${p^^} 1 \"${BASH_REMATCH[2]}\" \"narv-suite ${BASH_REMATCH[1]}\" \"User Commands\""
+    [ "$(head -n 1 "$prefix/share/man/man1/$p.1")" = "$th" ] ||
+        fail "$p.1 begins $(head -n 1 "$prefix/share/man/man1/$p.1"), not $th"
+done
+[ -n "$package_version" ] || [ "${CI:-}" != true ] || fail "no package version to compare with"
 for p in tarnovek kestrovane; do
     out=$("${clean[@]}" "$p" --help) || fail "$p --help status $?"
     grep -q "^Usage: $p FILE" <<<"$out" || fail "$p --help: no usage line"
