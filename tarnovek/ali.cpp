@@ -42,6 +42,7 @@ int type_seq;
 char caractere[30];
 int nb_char;
 std::string ligne;
+std::string conseil_ALI;
 int ali_vector_level = -1;
 std::string path_ALI(int mode)
 {
@@ -303,8 +304,29 @@ static int read_header(ali_stream &f, char *text)
     return 0;
 }
 
+// Set by read_line when the line it refused where an identifier was needed
+// holds nothing but residues: the sequence before it goes on, as in FASTA.
+static bool residue_line;
+
+// Whether a line (with its line feed) holds residue characters only, and some.
+static bool holds_residues(const std::string &line)
+{
+    size_t n = line.size();
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        n--;
+    if (n == 0)
+        return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = upper(line[i]);
+        if (!(c >= 'A' && c <= 'Z') && c != '-' && c != '*' && c != '?' && c != '.' && c != ' ')
+            return false;
+    }
+    return true;
+}
+
 int read_line(ali_stream &f, bool any, int *no_line)
 {
+    residue_line = false;
     for (;;) {
         ligne.clear();
         const char *p;
@@ -327,6 +349,7 @@ int read_line(ali_stream &f, bool any, int *no_line)
             continue;
         }
         if (!any && ligne[0] != '>') {
+            residue_line = holds_residues(ligne);
             ligne = "Line " + std::to_string(*no_line) + " is not properly formatted: need for >Identifier";
             return -1;
         }
@@ -578,13 +601,16 @@ static int affich_summary()
 static int refuse(int mode, const std::string &message)
 {
     if (mode == -1) {
-        std::string text = "\n" + shown_text(message) + "\n\n";
+        std::string text = "\n" + shown_text(message) + "\n";
+        if (!conseil_ALI.empty())
+            text += shown_text(conseil_ALI) + "\n";
+        text += "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
         end_program(1);
     }
     _settextwindow(8, 4, 14, 77);
     _clearscreen(1);
-    affich_avert(message.c_str(), 9);
+    affich_avert((conseil_ALI.empty() ? message : message + "\n" + conseil_ALI).c_str(), 9);
     return -1;
 }
 
@@ -633,6 +659,7 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     nb_spec = 0;
     nb_nuc = 0;
     counts_match = false;
+    conseil_ALI.clear();
     mol[0] = domaine[0] = '\0';
     ident.clear();
     seq.clear();
@@ -662,6 +689,26 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     return 0;
 }
 
+// The advice given with a refusal of a file that looks like aligned FASTA:
+// what it shows (why), what an ALI file holds and the command that converts
+// it (--to-ali writes the .ali file beside it, so a name that already has
+// that extension is renamed first).
+static std::string fasta_advice(const std::string &name, const std::string &why)
+{
+    std::string stem = name;
+    size_t slash = stem.rfind('/'), dot = stem.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        stem.resize(dot);
+    std::string advice = name + " looks like an aligned FASTA file (" + why +
+                         "): an ALI file begins with two lines that begin with # (the molecule, then the "
+                         "domain), then gives each sequence as a line >identifier followed by the whole sequence "
+                         "on one line. ";
+    if (stem + ".ali" == name)
+        return advice + "Rename it " + stem + ".fasta, then tarnovek --to-ali " + stem + ".fasta makes " + name +
+               " from it";
+    return advice + "tarnovek --to-ali " + name + " makes " + stem + ".ali from it";
+}
+
 int read_ALI(const std::string &path, const std::string &name)
 {
     ali_stream f;
@@ -669,6 +716,8 @@ int read_ALI(const std::string &path, const std::string &name)
         return -1;
     if (read_header(f, mol) != 0) {
         ligne = "First line does not begin with #";
+        if (!other_text.empty() && other_text[0] == '>')
+            conseil_ALI = fasta_advice(name, "its first line begins with >");
         return -1;
     }
     if (read_header(f, domaine) != 0) {
@@ -681,8 +730,12 @@ int read_ALI(const std::string &path, const std::string &name)
         int r = read_line(f, false, &no_line);
         if (r == -2)
             break;
-        if (r == -1)
+        if (r == -1) {
+            if (residue_line && nb_spec > 0)
+                conseil_ALI = fasta_advice(name, "line " + std::to_string(no_line) +
+                                                     " goes on with the residues of the sequence before it");
             return -1;
+        }
         if (nb_spec == MAX_SPEC) {
             ligne = "Maximal number of species equals " + std::to_string(MAX_SPEC);
             return -1;
@@ -750,6 +803,12 @@ int read_FASTA(const std::string &path, const std::string &name)
         return -1;
     std::string line, residues;
     bool more = fasta_line(f, line);
+    // Lines beginning with # before the first record (the headers of an ALI
+    // file written above FASTA records) are kept as the text before it.
+    while (more && !line.empty() && line[0] == '#') {
+        other_text += line + "\n";
+        more = fasta_line(f, line);
+    }
     if (!more || line.empty() || line[0] != '>') {
         ligne = "First line does not begin with >";
         return -1;

@@ -399,6 +399,7 @@ static int to_ali(const std::string &file)
                        std::to_string(nb_spec) + " sequences, " + std::to_string(nb_nuc) + " columns\n";
     std::string from = file.substr(slash == std::string::npos ? 0 : slash + 1);
     text += "#converted by tarnovek --to-ali from the aligned FASTA file " + from + "\n";
+    text += ali_other_text(0); // its own lines beginning with #, before the records
     text.reserve(text.size() + size_t(nb_spec) * (size_t(nb_nuc) + 90));
     for (int i = 0; i < nb_spec; i++) {
         text += ">" + ident[size_t(i)] + "\n";
@@ -439,6 +440,8 @@ int run_analysis(int argc, char **argv)
             flush_out();
             std::fflush(stdout);
             std::fprintf(stderr, "tarnovek: %s: %s\n", shown_text(file).c_str(), shown_text(ligne).c_str());
+            if (!conseil_ALI.empty())
+                std::fprintf(stderr, "tarnovek: %s: %s\n", shown_text(file).c_str(), shown_text(conseil_ALI).c_str());
             status = 1;
             continue;
         }

@@ -57,6 +57,9 @@ extern int type_seq;                  // 0 nucleotides, 1 proteins
 extern char caractere[30];            // alphabet: residue codes first, then further accepted characters
 extern int nb_char;                   // number of residue codes: 17 or 22
 extern std::string ligne;             // the line just read, or the message of a refusal
+// With a refusal of read_ALI, its second line when the file looks like
+// aligned FASTA (what an ALI file holds, how to convert it); empty otherwise.
+extern std::string conseil_ALI;
 // Widest vector code the line checks may use: -1 the processor's best, 2
 // AVX2, 1 SSSE3, 0 plain bytes. Lowered by the tests to run every path.
 extern int ali_vector_level;
@@ -109,7 +112,8 @@ int interp_seq();
 int read_ALI(const std::string &path, const std::string &name);
 // Reads the aligned FASTA file at path into the same tables (identifiers
 // the ">" lines less their ">", sequences over any number of lines, all of
-// the same length); 0, or -1 with the reason in ligne.
+// the same length; lines beginning with # before the first record kept as
+// ali_other_text(0)); 0, or -1 with the reason in ligne.
 int read_FASTA(const std::string &path, const std::string &name);
 // read_FASTA when the file's first line begins with ">", read_ALI otherwise.
 int read_alignment(const std::string &path, const std::string &name);
