@@ -37,6 +37,13 @@ struct Scratch {
         return testsupport::run(testsupport::bin("tarnovek"), {testsupport::bin("tarnovek"), arg}, env, work, "", 60,
                                 fsize_limit);
     }
+    // A run on several arguments (or none).
+    testsupport::RunResult run_args(const std::vector<std::string> &args) const
+    {
+        std::vector<std::string> argv = {testsupport::bin("tarnovek")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::run(argv[0], argv, env, work);
+    }
     // The names in the working folder, sorted; hidden ones too: no temporary file may stay.
     std::vector<std::string> files() const { return testsupport::names_in(work); }
 };
@@ -191,7 +198,11 @@ TEST(Batch, RefusedFilesAreLeftAlone)
         many += ">s\nA\n";
     const Case cases[] = {
         {"empty file", "", "First line does not begin with #"},
-        {"first line", ">a\nA\n", "First line does not begin with #"},
+        {"first line", ">a\nA\n",
+         "First line does not begin with #\nt.ali looks like an aligned FASTA file (its first line begins with >): "
+         "an ALI file begins with two lines that begin with # (the molecule, then the domain), then gives each "
+         "sequence as a line >identifier followed by the whole sequence on one line. Rename it t.fasta, then "
+         "tarnovek --to-ali t.fasta makes t.ali from it"},
         {"one line", "#m\n", "Second line does not begin with #"},
         {"second line", "#m\n>a\nA\n", "Second line does not begin with #"},
         {"headers only, the second without line feed", "#m\n#d", "This file is empty"},
@@ -564,26 +575,173 @@ TEST(Batch, ReadOnlyCurrentFolder)
     EXPECT_EQ(s.files(), Names{"sub"});
 }
 
-// With two or more arguments the window opens and the arguments are
-// ignored; its start makes the report.
-TEST(Batch, TwoArgumentsOpenTheWindow)
+// Several files: each is processed in turn, with the messages and the
+// result that a run on it alone gives, whatever the files before it did (a
+// refusal, a missing file, a file that is a folder, all of which end a run on
+// one file); a line names each file that failed, and the end of the run all
+// of them, with status 1. No window, no report.
+TEST(Batch, SeveralFilesEachAsIfAlone)
 {
+    const std::string fasta = ">a\nAC-T\n>b\nAG-T\n";
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        Names failed;
+    };
+    const Case cases[] = {
+        {"all good", {"a.ali", "c"}, {}},
+        {"a refused file between two good ones", {"a.ali", "bad.ali", "c.ali"}, {"bad.ali"}},
+        {"a missing file, a folder and a FASTA file first", {"none.ali", "dir.ali", "f.ali", "a.ali"},
+         {"none.ali", "dir.ali", "f.ali"}},
+        {"the same file twice: the second run reads the first one's rewrite", {"a.ali", "a.ali"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each file alone, in a folder of its own made the same way.
+        auto fill = [&](const Scratch &s) {
+            s.put("a.ali", alignment);
+            s.put("c.ali", alignment);
+            s.put("bad.ali", "#m\n#d\nACGT\n");
+            s.put("f.ali", fasta);
+            testsupport::make_dirs(s.at("dir.ali"));
+        };
+        Scratch alone;
+        fill(alone);
+        std::string expected;
+        for (const std::string &arg : c.args) {
+            testsupport::RunResult r = alone.run(arg);
+            EXPECT_EQ(r.out, "");
+            expected += r.err;
+            if (r.status != 0)
+                expected += "tarnovek: " + arg + " failed\n";
+        }
+        if (!c.failed.empty()) {
+            expected += "tarnovek: " + std::to_string(c.failed.size()) + " of " + std::to_string(c.args.size()) +
+                        " files failed: ";
+            for (size_t k = 0; k < c.failed.size(); k++)
+                expected += (k ? ", " : "") + c.failed[k];
+            expected += "\n";
+        }
+
+        Scratch s;
+        fill(s);
+        testsupport::RunResult r = s.run_args(c.args);
+        EXPECT_EQ(r.status, c.failed.empty() ? 0 : 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(s.files(), alone.files());
+        for (const std::string &name : alone.files())
+            if (name != "dir.ali") {
+                EXPECT_EQ(s.get(name), alone.get(name)) << name;
+            }
+        EXPECT_FALSE(testsupport::exists(s.at("tarnovek.out")));
+    }
+    // What the first case is made of: both files rewritten with their backups.
     Scratch s;
-    s.put("data.ali", alignment);
-    std::map<std::string, std::string> env = testsupport::make_tarnovek_tree(s.dir / "env");
-    env["GRX_DRIVER"] = "memory";
-    env["GRX_KEYS"] = "Esc Left Enter"; // leave at once
-    env["GRX_DUMP"] = s.dir / "dump";
-    const std::string prog = testsupport::bin("tarnovek");
-    testsupport::RunResult r = testsupport::run(prog, {prog, "data.ali", "data.ali"}, env, s.work);
-    std::string dump = testsupport::exists(s.dir / "dump/0001.txt") ? testsupport::read_file(s.dir / "dump/0001.txt")
-                                                                    : std::string();
-    EXPECT_EQ(dump.substr(0, dump.find('\n')), "title tarnovek    Version 3.01   20 October 2005   "
-                                               "(putative shared gaps in alignments)") << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
-              "tarnovek: 2 arguments ignored (one file name runs the batch job); opening the window\n");
-    EXPECT_EQ(s.get("data.ali"), alignment);
-    EXPECT_EQ(s.files(), (Names{"data.ali", "tarnovek.out"}));
-    EXPECT_EQ(s.get("tarnovek.out"), "");
+    s.put("a.ali", alignment);
+    s.put("c.ali", alignment);
+    testsupport::RunResult r = s.run_args({"a.ali", "c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "There are 3 sequences containing 7 characters in the file a.ali\n"
+                     "There are 1 gaps shared by all the species\n"
+                     "There are 3 sequences containing 7 characters in the file c.ali\n"
+                     "There are 1 gaps shared by all the species\n");
+    EXPECT_EQ(s.get("a.ali"), rewritten);
+    EXPECT_EQ(s.get("c.bak"), alignment);
+}
+
+// A name given that is not the file processed: said when it names a file of
+// its own, before the run; when that name's .ali file is missing, both are
+// named, with what to do. A name of no file goes to its .ali file unsaid.
+TEST(Batch, NameGivenAndFileProcessed)
+{
+    const std::string fasta = ">a\nAC-T\n>b\nAG-T\n";
+    const std::string summary = "There are 3 sequences containing 7 characters in the file ";
+    const std::string shared = "\nThere are 1 gaps shared by all the species\n";
+    const std::string works = "exists, but tarnovek works on the file of the name with the extension .ali";
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string arg;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a FASTA file named, its .ali file there", {{"ef1a.fasta", fasta}, {"ef1a.ali", alignment}}, "ef1a.fasta", 0,
+         "The file processed is ef1a.ali, not ef1a.fasta: tarnovek works on the file of the name with the extension "
+         ".ali\n" + summary + "ef1a.ali" + shared},
+        {"a FASTA file named, no .ali file", {{"ef1a.fasta", fasta}}, "ef1a.fasta", 1,
+         "\nThis file, ef1a.ali, does not exist\nThe file ef1a.fasta " + works +
+             "; ef1a.fasta looks like an aligned FASTA file: tarnovek --to-ali ef1a.fasta makes ef1a.ali from it\n\n"},
+        {"an extension in upper case", {{"UP.ALI", alignment}}, "UP.ALI", 1,
+         "\nThis file, UP.ali, does not exist\nThe file UP.ALI " + works + ", in lower case: rename it UP.ali\n\n"},
+        {"another file", {{"notes.txt", "x\n"}}, "notes.txt", 1,
+         "\nThis file, notes.ali, does not exist\nThe file notes.txt " + works + " (notes.ali)\n\n"},
+        {"a name of no file", {{"abc.ali", alignment}}, "abc", 0, summary + "abc.ali" + shared},
+        {"a name of no file, its .ali missing too", {}, "abc.seq", 1, "\nThis file, abc.ali, does not exist\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        for (const auto &[name, text] : c.files)
+            s.put(name, text);
+        testsupport::RunResult r = s.run(c.arg);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        for (const auto &[name, text] : c.files)
+            if (name != "ef1a.ali" && name != "abc.ali") {
+                EXPECT_EQ(s.get(name), text) << name;
+            }
+    }
+}
+
+// A FASTA file given as an ALI file: the refusal says that it looks like
+// one, what an ALI file holds and the command that converts it; following
+// that advice gives a file that the batch job reads. A file out of form in
+// another way gets no such advice.
+TEST(Batch, FastaIsToldHowToConvert)
+{
+    const std::string holds = "an ALI file begins with two lines that begin with # (the molecule, then the domain), "
+                              "then gives each sequence as a line >identifier followed by the whole sequence on one "
+                              "line. Rename it x.fasta, then tarnovek --to-ali x.fasta makes x.ali from it";
+    struct Case {
+        const char *what;
+        std::string content, message; // message: the refusal's lines
+        bool convertible;             // the advice given, and followed
+    };
+    const Case cases[] = {
+        {"FASTA, sequences over several lines", ">a\nAC\n-T\n>b\nAG\n-T\n",
+         "First line does not begin with #\nx.ali looks like an aligned FASTA file (its first line begins with >): " +
+             holds,
+         true},
+        {"FASTA under two lines beginning with #", "#m\n#d\n>a\nAC\n-t\n>b\nAG\n-T\n",
+         "Line 5 is not properly formatted: need for >Identifier\nx.ali looks like an aligned FASTA file (line 5 "
+         "goes on with the residues of the sequence before it): " + holds,
+         true},
+        {"a line of no residues after a sequence", "#m\n#d\n>a\nAC\nxx;\n",
+         "Line 5 is not properly formatted: need for >Identifier", false},
+        {"a blank line after a sequence", "#m\n#d\n>a\nAC\n\n", "Line 5 is not properly formatted: need for >Identifier",
+         false},
+        {"residues before any record", "#m\n#d\nACGT\n", "Line 3 is not properly formatted: need for >Identifier",
+         false},
+        {"a first line of text", "alignment\n", "First line does not begin with #", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        s.put("x.ali", c.content);
+        testsupport::RunResult r = s.run("x.ali");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "\n" + c.message + "\n\n");
+        EXPECT_EQ(s.get("x.ali"), c.content);
+        if (!c.convertible)
+            continue;
+        ASSERT_EQ(::rename(s.at("x.ali").c_str(), s.at("x.fasta").c_str()), 0);
+        r = s.run_args({"--to-ali", "x.fasta"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = s.run("x.ali");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "There are 2 sequences containing 4 characters in the file x.ali\n"
+                         "There are 1 gaps shared by all the species\n");
+    }
 }
