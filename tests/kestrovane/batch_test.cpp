@@ -196,7 +196,9 @@ TEST(BatchTrees, InputsAndTheirFaults)
           {"x_1.arb", "#list comment\n(Pan_troglodytes:1.0,Gorilla_gorilla:1.0);\n"}}},
         {"an identifier missing from the list is named",
          {{"x.tre", "(Homo_sapie,Strangerxy);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 1,
-         "Problem with the authentification of ident_phylip (Strangerxy)\n",
+         "Problem with the authentification of ident_phylip (Strangerxy)\nNo species of x.nbs has the identifier "
+         "or the name Strangerxy: the tree keeps Strangerxy (add the species to x.nbs, or give the tree the name of "
+         "the list)\n",
          {{"x.arb", "#list comment\n(Homo_sapiens:1.0,Strangerxy:1.0);\n"}}},
         {"brackets inside a tree are dropped, a weight after it ends it",
          {{"x.tre", "(Homo_sapie:0.1[&a=1],(Pan_troglo:0.2[90],Gorilla_go:0.3)[95]:0.05)[0.5];\n"}, {"x.nbs", LIST}},
@@ -222,14 +224,12 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {{"nothere.grp", "-"}}},
         {"a name with neither extension converts nothing and says so",
          {{"notes.txt", "(A,B);\n"}, {"notes.nbs", LIST}}, {"notes.txt"}, 1,
-         "kestrovane: notes.txt: nothing to convert: a name containing .tre or ending in .t is converted as a "
-         "tree file, one containing .out as a consensus listing\n",
+         "kestrovane: notes.txt: nothing to convert: a name containing .tre, or ending in .t, .nwk, .newick, "
+         ".raxml.bestTree, .raxml.support, .raxml.bootstraps, .raxml.mlTrees, .contree or .ufboot, is converted as "
+         "a tree file, one containing .out as a consensus listing\n",
          {{"notes.arb", "-"}, {"notes.grp", "-"}}},
         {"a name of control characters is shown in caret notation", {}, {"a\rb\x1b"}, 1,
          "~^kestrovane: a\\^Mb\\^\\[: nothing to convert", {}},
-        {"further arguments are ignored, which standard error says",
-         {{"x.tre", "(Homo_sapie,Pan_troglo);\n"}, {"x.nbs", LIST}}, {"x.tre", "other.out", "b.tre"}, 0,
-         "kestrovane: only x.tre is converted; ignored: other.out b.tre\n", {{"x.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}}},
         {"both conversions, trees first", {{"r.out.tre", "(Homo_sapie,Pan_troglo);\n"}, {"r.nbs", LIST}},
          {"r.out.tre"}, 1, "This file, r.out.tre, does not contain consensus tree\n",
          {{"r.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}, {"r.grp", "-"}}},
@@ -240,6 +240,160 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {"a_rather_long_name_of_trees.tre"}, 0, "",
          {{"a_rather_long_name_of_trees.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}}},
     });
+}
+
+// Several files: each converted in turn with the messages and outputs of a
+// run on it alone, whatever the files before it did (a warning, a name that
+// converts nothing, a fatal error); a line names each file that gave a
+// warning or failed, and the end of the run all of them, with status 1.
+TEST(BatchTrees, SeveralFilesEachAsIfAlone)
+{
+    const std::map<std::string, std::string> files = {
+        {"a.tre", "(Homo_sapie,Pan_troglo);\n"},
+        {"a.nbs", LIST},
+        {"b.tre", "(Homo_sapie,Strangerxy);\n"},
+        {"b.nbs", LIST},
+        {"c.tre", "(Homo_sapie,Pan_troglo);\n(Homo_sapie,[Pan_troglo);\n"},
+        {"c.nbs", LIST},
+        {"d.nwk", "((Homo_sapie:0.1,Pan_troglo:0.2):0.05,Gorilla_go:0.3);\n"},
+        {"d.nbs", LIST},
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::vector<std::string> failed;
+    };
+    const Case cases[] = {
+        {"all good", {"a.tre", "d.nwk"}, {}},
+        {"a warning, a fatal error and a name that converts nothing between good ones",
+         {"b.tre", "a.tre", "c.tre", "notes.txt", "nothere.tre", "d.nwk"},
+         {"b.tre", "c.tre", "notes.txt", "nothere.tre"}},
+    };
+    auto fill = [&](const TempDir &dir) {
+        for (const auto &[name, content] : files)
+            write_file(dir / name, content);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir alone;
+        fill(alone);
+        std::string expected;
+        for (const std::string &arg : c.args) {
+            RunResult r = kestrovane(alone, {arg});
+            expected += r.err;
+            if (r.status != 0)
+                expected += "kestrovane: " + arg + " gave a warning or failed\n";
+        }
+        if (!c.failed.empty()) {
+            expected += "kestrovane: " + std::to_string(c.failed.size()) + " of " + std::to_string(c.args.size()) +
+                        " files gave a warning or failed: ";
+            for (size_t k = 0; k < c.failed.size(); k++)
+                expected += (k ? ", " : "") + c.failed[k];
+            expected += "\n";
+        }
+        TempDir dir;
+        fill(dir);
+        RunResult r = kestrovane(dir, c.args);
+        EXPECT_EQ(r.status, c.failed.empty() ? 0 : 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(files_ending(dir.path, ".arb"), files_ending(alone.path, ".arb"));
+        for (const std::string &name : files_ending(alone.path, ".arb"))
+            EXPECT_EQ(read_file(dir / name), read_file(alone / name)) << name;
+    }
+}
+
+// The Newick files of today's programs, known by their names: the species
+// list is that of the stem (before the first full stop), the outputs take
+// the stem, and those of the trees beside a program's best tree the kind of
+// trees too, so that the files of one run of RAxML-NG or IQ-TREE make
+// outputs of their own.
+TEST(BatchTrees, NewickFilesOfTodaysProgramsByTheirNames)
+{
+    const std::string one = "((Homo_sapiens:0.1,Pan_troglodytes:0.2):0.05,Gorilla_gorilla:0.3);\n";
+    const std::string two = one + "((Homo_sapiens:0.1,Gorilla_gorilla:0.2):0.05,Pan_troglodytes:0.3);\n";
+    const std::string arb1 =
+        "#list comment\n((Homo_sapiens:0.10000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n";
+    const std::string arb2 =
+        "#list comment\n((Homo_sapiens:0.10000,Gorilla_gorilla:0.20000):0.05000,Pan_troglodytes:0.30000);\n";
+    struct Case {
+        std::string input, content;
+        std::vector<std::pair<std::string, std::string>> outputs;
+    };
+    const Case cases[] = {
+        {"x.nwk", one, {{"x.arb", arb1}}},
+        {"x.newick", two, {{"x_0.arb", arb1}, {"x_1.arb", arb2}}},
+        {"x.raxml.bestTree", one, {{"x.arb", arb1}}},
+        {"x.phy.raxml.bestTree", one, {{"x.arb", arb1}}},
+        {"x.raxml.support", one, {{"x_support.arb", arb1}}},
+        {"x.raxml.bootstraps", two, {{"x_bootstraps_0.arb", arb1}, {"x_bootstraps_1.arb", arb2}}},
+        {"x.raxml.mlTrees", two, {{"x_mlTrees_0.arb", arb1}, {"x_mlTrees_1.arb", arb2}}},
+        {"x.phy.treefile", one, {{"x.arb", arb1}}},
+        {"x.phy.contree", one, {{"x_contree.arb", arb1}}},
+        {"x.phy.ufboot", two, {{"x_ufboot_0.arb", arb1}, {"x_ufboot_1.arb", arb2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        TempDir dir;
+        write_file(dir / c.input, c.content);
+        write_file(dir / "x.nbs", LIST);
+        RunResult r = kestrovane(dir, {c.input});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> names;
+        for (const auto &[name, text] : c.outputs) {
+            names.push_back(name);
+            EXPECT_EQ(exists(dir / name) ? read_file(dir / name) : "(missing)", text) << name;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(files_ending(dir.path, ".arb"), names);
+    }
+    // A whole run of RAxML-NG at once: every file its own outputs.
+    TempDir dir;
+    write_file(dir / "x.nbs", LIST);
+    std::vector<std::string> args;
+    for (const std::string kind : {"bestTree", "support", "bootstraps", "mlTrees"}) {
+        args.push_back("x.raxml." + kind);
+        write_file(dir / args.back(), kind == "bestTree" || kind == "support" ? one : two);
+    }
+    RunResult r = kestrovane(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files_ending(dir.path, ".arb"),
+              (std::vector<std::string>{"x.arb", "x_bootstraps_0.arb", "x_bootstraps_1.arb", "x_mlTrees_0.arb",
+                                        "x_mlTrees_1.arb", "x_support.arb"}));
+}
+
+// An identifier that no species of the list has: the warning of old, then
+// a line that says what the list lacks and what the output holds instead.
+TEST(BatchTrees, AnIdentifierNotFoundIsExplained)
+{
+    const std::string list = "#Here is the list of the 3 species used:\nHomo_sapiens\nTribolium_castaneum\n"
+                             "Drosophila_melanogaster\n";
+    struct Case {
+        const char *what;
+        std::string tree, err, arb;
+    };
+    const Case cases[] = {
+        {"a name that begins one of the list", "(Homo_sapie,Tribolium);\n",
+         "Problem with the authentification of ident_phylip (Tribolium)\nNo species of insects.nbs has the "
+         "identifier or the name Tribolium: it is taken for Tribolium_castaneum, whose name begins the same way\n",
+         "(Homo_sapiens:1.0,Tribolium_castaneum:1.0);\n"},
+        {"a name of no species", "(Homo_sapie,Apis);\n",
+         "Problem with the authentification of ident_phylip (Apis)\nNo species of insects.nbs has the identifier "
+         "or the name Apis: the tree keeps Apis______ (add the species to insects.nbs, or give the tree the name of "
+         "the list)\n",
+         "(Homo_sapiens:1.0,Apis______:1.0);\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / "insects.tre", c.tree);
+        write_file(dir / "insects.nbs", list);
+        RunResult r = kestrovane(dir, {"insects.tre"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file(dir / "insects.arb"), c.arb);
+    }
 }
 
 // NEXUS tree files: the trees of the TREES block, their tokens through the
@@ -405,7 +559,9 @@ TEST(BatchConsensus, ListingsAndTheirFaults)
          {"x.out"}, 0, done, {{"x.grp", ".** 9\n"}}},
         {"a name that matches nothing",
          {{"x.out", head + "  1. Pan troglo\n  2. Xenopus la\n  3. Gorilla go\n.** 9\n"}, {"x.nbs", list}},
-         {"x.out"}, 1, "Problem with the authentification of ident_phylip (Xenopus_la)\n" + done,
+         {"x.out"}, 1,
+         "Problem with the authentification of ident_phylip (Xenopus_la)\nNo species of x.nbs has the identifier "
+         "Xenopus_la: its marks are left out of the groups\n" + done,
          {{"x.grp", ".*. 9\n"}}},
         {"a set row shorter than the list",
          {{"x.out", head + "  1. Pan troglo\n  2. Homo sapie\n  3. Gorilla go\n.* 9\n**. 5\n"}, {"x.nbs", list}},
