@@ -37,12 +37,12 @@ TEST(CommandLine, HelpAndVersionNeedNothingAndWriteNothing)
     };
     const Case cases[] = {
         {"tarnovek", {"--version"}, "tarnovek (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")"},
-        {"tarnovek", {"-h"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
-        {"tarnovek", {"--help"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
-        {"tarnovek", {"data.ali", "--help"}, "Usage: tarnovek FILE     remove the columns that are a gap in every sequence"},
+        {"tarnovek", {"-h"}, "Usage: tarnovek FILE...  remove the columns that are a gap in every sequence"},
+        {"tarnovek", {"--help"}, "Usage: tarnovek FILE...  remove the columns that are a gap in every sequence"},
+        {"tarnovek", {"data.ali", "--help"}, "Usage: tarnovek FILE...  remove the columns that are a gap in every sequence"},
         {"kestrovane", {"--version"}, "kestrovane (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")"},
-        {"kestrovane", {"-h"}, "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE"},
-        {"kestrovane", {"notes.txt", "--help"}, "Usage: kestrovane FILE   convert the trees or the consensus listing of FILE"},
+        {"kestrovane", {"-h"}, "Usage: kestrovane FILE...  convert the trees or the consensus listing of FILE"},
+        {"kestrovane", {"notes.txt", "--help"}, "Usage: kestrovane FILE...  convert the trees or the consensus listing of FILE"},
         {"kestrovane", {"x.tre", "--version"}, "kestrovane (narv-suite) " NARV_VERSION " (" NARV_RELEASE_DATE ")"},
     };
     for (const Case &c : cases) {

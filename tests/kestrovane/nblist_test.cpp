@@ -33,17 +33,30 @@ struct IdentCase {
     bool warned;
 };
 
-// Each token written back as its case says, the warning naming the token.
+// Each token written back as its case says, the warning naming the token,
+// its second line what was written instead: the species taken for it, or
+// the padded token itself.
 void expect_idents(const std::vector<IdentCase> &cases)
 {
+    file_nb = "list.nbs";
     for (const IdentCase &c : cases) {
         SCOPED_TRACE(c.token);
         buffer = c.token;
         std::string out;
         CaptureStderr();
         write_ident(out);
-        EXPECT_EQ(GetCapturedStderr(),
-                  c.warned ? "Problem with the authentification of ident_phylip (" + std::string(c.token) + ")\n" : "");
+        std::string written = c.written, padded = c.token;
+        written.pop_back(); // its ':'
+        if (padded.size() < 10)
+            padded.append(10 - padded.size(), '_');
+        const std::string detail =
+            "No species of list.nbs has the identifier or the name " + std::string(c.token) +
+            (written == padded ? ": the tree keeps " + padded + " (add the species to list.nbs, or give the tree "
+                                                                "the name of the list)"
+                               : ": it is taken for " + written + ", whose name begins the same way");
+        EXPECT_EQ(GetCapturedStderr(), c.warned ? "Problem with the authentification of ident_phylip (" +
+                                                      std::string(c.token) + ")\n" + detail + "\n"
+                                                : "");
         EXPECT_EQ(out, c.written);
     }
 }

@@ -17,6 +17,7 @@ TEST(WriteArbre, Notations)
 {
     ident = {"Homo_sapiens", "Pan_troglodytes", "Gorilla_gorilla"};
     nb_spec = 3;
+    file_nb = "x.nbs";
     creer_ident_phylip();
     const std::string lengths = "((Homo_sapiens:0.10000,Pan_troglodytes:0.20000):0.05000,Gorilla_gorilla:0.30000);\n";
     const std::string no_lengths = "((Homo_sapiens:1.0,Pan_troglodytes:1.0):1.0,Gorilla_gorilla:1.0);\n";
@@ -51,7 +52,9 @@ TEST(WriteArbre, Notations)
          "The branch length \"-1e39\" is not a number: 0.00000 is written\n"
          "The branch length \"nan\" is not a number: 0.00000 is written\n"},
         {"an unknown leaf", "(Homo_sapie,Xenopus);", "(Homo_sapiens:1.0,Xenopus___:1.0);\n",
-         "Problem with the authentification of ident_phylip (Xenopus)\n"},
+         "Problem with the authentification of ident_phylip (Xenopus)\nNo species of x.nbs has the identifier or the "
+         "name Xenopus: the tree keeps Xenopus___ (add the species to x.nbs, or give the tree the name of the "
+         "list)\n"},
         {"full names", "((Homo_sapiens:0.1,Pan_troglodytes:0.2):0.05,Gorilla_gorilla:0.3);", lengths, ""},
     };
     for (const Case &c : cases) {
