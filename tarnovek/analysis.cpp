@@ -445,11 +445,14 @@ static int figure(const std::string &file, int start, int end, int context, cons
     assign_groups(nom);
     calcul_indels_sides();
     std::string label;
+    int clade = -1;
     for (int c = 0; c < nb_indel; c++)
-        if (indel[size_t(c)].start == start && indel[size_t(c)].end == end)
+        if (indel[size_t(c)].start == start && indel[size_t(c)].end == end) {
             label = label_indel(c);
+            clade = clade_indel(c);
+        }
     const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
-    out = figure_indel(start, end, context, name, label);
+    out = figure_indel(start, end, context, name, label, clade);
     flush_out();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "tarnovek: the standard output could not be written: %s\n", std::strerror(errno));

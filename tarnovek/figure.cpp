@@ -96,14 +96,25 @@ static std::string xml_text(const std::string &t)
     return out;
 }
 
+// The side of character c whose group fits better, the gap's on a tie; false
+// for the residues' side.
+static bool gap_side_indel(const car_indel &ch)
+{
+    return ch.groupe_without < 0 || (ch.groupe_with >= 0 && ch.misfits_with <= ch.misfits_without);
+}
+
+int clade_indel(int c)
+{
+    const car_indel &ch = indel[size_t(c)];
+    return gap_side_indel(ch) ? ch.groupe_with : ch.groupe_without;
+}
+
 std::string label_indel(int c)
 {
     const car_indel &ch = indel[size_t(c)];
     if (ch.groupe_with < 0 && ch.groupe_without < 0)
         return "Gap in " + std::to_string(ch.with) + " sequences (no groups)";
-    // The side whose group fits better is named; the gap's on a tie.
-    const bool gap_side =
-        ch.groupe_without < 0 || (ch.groupe_with >= 0 && ch.misfits_with <= ch.misfits_without);
+    const bool gap_side = gap_side_indel(ch);
     std::vector<signed char> side;
     const bool all_known = sides_indel(c, &side);
     if (!gap_side)
@@ -128,7 +139,8 @@ constexpr int CELL_W = 11, CELL_H = 16, MARGIN = 12, FONT = 13;
 constexpr int GROUP_GAP = 6; // between the rows of two groups
 constexpr double CHAR_W = 7.9; // width of a character of the labels, near enough
 
-std::string figure_indel(int start, int end, int context, const std::string &file, const std::string &label)
+std::string figure_indel(int start, int end, int context, const std::string &file, const std::string &label,
+                         int clade)
 {
     const int a = std::max(0, start - context), b = std::min(nb_nuc - 1, end + context);
     const int ncol = b - a + 1;
@@ -145,6 +157,7 @@ std::string figure_indel(int start, int end, int context, const std::string &fil
     const int x0 = MARGIN + group_w + name_w; // the excerpt's first column
     const int title_h = label.empty() ? 30 : 48;
     const int scale_h = 22;
+    int clade_top = -1, clade_bottom = -1; // the rows of the named group's members
     const int y0 = MARGIN + title_h + scale_h; // the first row's top
     int nblocks = 0;
     for (size_t i = 0; i < rows.size(); i++)
@@ -154,7 +167,9 @@ std::string figure_indel(int start, int end, int context, const std::string &fil
     const std::string columns = std::to_string(start + 1) + "-" + std::to_string(end + 1);
     const std::string title = file + ", columns " + columns + " (" + std::to_string(ncol) + " columns shown, " +
                               std::to_string(a + 1) + "-" + std::to_string(b + 1) + ")";
-    const int width = std::max({x0 + ncol * CELL_W + MARGIN, MARGIN * 2 + int(double(title.size()) * 10.0),
+    // The named group's bracket right of the excerpt, over its members' rows.
+    const int clade_w = clade >= 0 ? 16 + int(double(groupe[size_t(clade)].size()) * CHAR_W) : 0;
+    const int width = std::max({x0 + ncol * CELL_W + clade_w + MARGIN, MARGIN * 2 + int(double(title.size()) * 10.0),
                                 MARGIN * 2 + int(double(label.size()) * CHAR_W)});
     const int height = y0 + height_rows + MARGIN + 18;
 
@@ -227,6 +242,11 @@ std::string figure_indel(int start, int end, int context, const std::string &fil
                        "\" text-anchor=\"middle\"" + (gap ? " fill=\"#707070\"" : "") + ">" +
                        xml_text(std::string(1, c)) + "</text>\n";
         }
+        if (clade >= 0 && dans_groupe(g, clade)) {
+            if (clade_top < 0)
+                clade_top = y;
+            clade_bottom = y + CELL_H;
+        }
         const bool last = i + 1 == rows.size() || no_groupe[size_t(rows[i + 1])] != g;
         if (groups && last && i >= block_from) {
             const double bx = MARGIN + group_w - 6;
@@ -240,6 +260,14 @@ std::string figure_indel(int start, int end, int context, const std::string &fil
     out += "<rect x=\"" + num(x0 + (start - a) * CELL_W) + "\" y=\"" + num(y0 - 1) + "\" width=\"" +
            num((end - start + 1) * CELL_W) + "\" height=\"" + num(y - y0 + 2) +
            "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>\n";
+    if (clade_top >= 0) {
+        // Members of the group are together in the frame's order, misfits between them included.
+        const double cx = x0 + ncol * CELL_W + 6;
+        out += "<path d=\"M" + num(cx) + " " + num(clade_top + 2) + " h4 V" + num(clade_bottom - 2) + " h-4\" fill=\"none\" "
+               "stroke=\"#000000\"/>\n";
+        out += "<text x=\"" + num(cx + 8) + "\" y=\"" + num((clade_top + clade_bottom) / 2.0 + 4) +
+               "\" font-weight=\"bold\">" + xml_text(groupe[size_t(clade)]) + "</text>\n";
+    }
     out += "<text x=\"" + num(MARGIN) + "\" y=\"" + num(y + 16) + "\" font-size=\"10\" fill=\"#505050\">" +
            std::string(type_seq ? "Residues in Zappo colours" : "Nucleotides: A green, C orange, G red, T/U blue") +
            "; gaps shaded; columns " + columns + " boxed. tarnovek</text>\n";

@@ -107,13 +107,12 @@ static void affich_rang_walk(int i)
     out_at(24, 35, 7, t);
 }
 
-// One side's best group and its misfits on a row of its own, when the
-// window has the row inside its frame: the word of the side, the group in
-// yellow, the misfits by name as far as the row goes.
-static void affich_groupe_walk(int row, const char *word, const std::vector<signed char> &side, int g, int misfits)
+// One side's best group and its misfits from row on, in rows lines at most:
+// the word of the side, the group in yellow, the misfits by name, the last
+// line cut with "..." when they go on. Returns the lines drawn.
+static int affich_groupe_walk(int row, int rows, const char *word, const std::vector<signed char> &side, int g,
+                               int misfits)
 {
-    if (row > _nb_line - 1)
-        return;
     const int width = _nb_col - 4;
     std::string rest;
     if (g >= 0 && misfits == 0)
@@ -126,30 +125,43 @@ static void affich_groupe_walk(int row, const char *word, const std::vector<sign
     }
     const std::string head = std::string(word) + " best group: ";
     const std::string name = nom_groupe_misfits(g, misfits);
-    std::string line = head + name + rest;
-    if (int(line.size()) > width)
-        line = line.substr(0, size_t(width - 4)) + " ...";
-    line.resize(size_t(width), ' ');
+    std::vector<std::string> lines = wrap_text(head + name + rest, width);
+    if (int(lines.size()) > rows) {
+        lines.resize(size_t(rows));
+        std::string &last = lines.back();
+        last = last.substr(0, size_t(std::max(width - 4, 0))) + " ...";
+    }
     _settextwindow(1, 1, _nb_line, _nb_col);
     _setbgcolor(egacolors[0]);
-    out_at(row, 3, 7, line);
-    out_at(row, 3 + int(head.size()), 14, line.substr(head.size(), std::min(name.size(), line.size() - head.size())));
+    for (size_t k = 0; k < lines.size(); k++)
+        out_at(row + int(k), 3, 7, lines[k]);
+    // The group's name, where the first line holds it whole.
+    if (!lines.empty() && lines[0].compare(0, head.size() + name.size(), head + name) == 0)
+        out_at(row, 3 + int(head.size()), 14, name);
+    return int(lines.size());
 }
 
-// The best group of each side of site s (the site last computed), in the
-// free rows below the key row: the residue side, then the gap side.
+// The best group of each side of site s (the site last computed) in the
+// free rows below the key row (from row 26 to the frame's last inside),
+// cleared first: the residue side in at most half of them, the gap side
+// under it in the rest.
 static void affich_groupes_walk(int s)
 {
-    if (_nb_line - 1 < 26)
+    const int free_rows = _nb_line - 1 - 25;
+    if (free_rows < 1)
         return;
+    _settextwindow(26, 2, _nb_line - 1, _nb_col - 1);
+    _clearscreen(1);
     std::vector<signed char> side;
     sides_site(s, &side);
-    int g_res, m_res, g_gap, m_gap;
-    match_sides(side, &g_res, &m_res);
-    affich_groupe_walk(26, "res", side, g_res, m_res);
+    int g, m;
+    match_sides(side, &g, &m);
+    const int used = affich_groupe_walk(26, std::max(1, free_rows / 2), "res", side, g, m);
+    if (free_rows - used < 1)
+        return;
     sides_swap(&side);
-    match_sides(side, &g_gap, &m_gap);
-    affich_groupe_walk(27, "gap", side, g_gap, m_gap);
+    match_sides(side, &g, &m);
+    affich_groupe_walk(26 + used, free_rows - used, "gap", side, g, m);
 }
 
 // Site i of the walk with its print choice, drawn anew (after the help).

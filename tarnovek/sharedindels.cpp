@@ -121,12 +121,13 @@ static std::string fit(const std::string &text, int width)
     return t;
 }
 
-// The key bar at row _nb_line - 1 (a full-screen frame's last row inside).
-static void affich_bar(const std::string &bar)
+// The key bar at row _nb_line - 1 (a full-screen frame's last row inside),
+// in width columns (those before the clock, in the list).
+static void affich_bar(const std::string &bar, int width)
 {
     _settextwindow(1, 1, _nb_line, _nb_col);
     _setbgcolor(egacolors[0]);
-    out_at(_nb_line - 1, 3, 11, fit(bar, _nb_col - 24));
+    out_at(_nb_line - 1, 3, 11, fit(bar, width));
 }
 
 // Where a report went, for the messages.
@@ -257,7 +258,7 @@ static void affich_vue(const vue_indel &v)
         }
     }
     affich_rule(_nb_line - 2);
-    affich_bar("Up/Down:scroll  P:report entry  F:SVG figure  F1:Help  ESCAPE:Back");
+    affich_bar("Up/Down:scroll  P:report entry  F:SVG figure  F1:Help  ESCAPE:Back", _nb_col - 4);
     affich_rows_vue(v);
 }
 
@@ -273,7 +274,7 @@ static void save_figure(int c)
     const std::string name = stem + "_" + std::to_string(ch.start + 1) + "-" + std::to_string(ch.end + 1) + ".svg";
     if (confirme_ecrase_file(name.c_str(), 8) != 0)
         return;
-    const std::string svg = figure_indel(ch.start, ch.end, 20, file_ALI, label_indel(c));
+    const std::string svg = figure_indel(ch.start, ch.end, 20, file_ALI, label_indel(c), clade_indel(c));
     new_file f;
     std::string message;
     if (new_file_try(f, name, "", &message) != 0) {
@@ -420,7 +421,7 @@ static void affich_page_indel(const std::vector<int> &list, int cursor)
         "F1:Help  ENTER:Show  F7:Previous  F8:Next  ESCAPE:Back",
         "F1:Help  ENTER:Show  F7:Previous           ESCAPE:Back",
     };
-    affich_bar(bars[pages == 1 ? 0 : page == 0 ? 1 : page == pages - 1 ? 3 : 2]);
+    affich_bar(bars[pages == 1 ? 0 : page == 0 ? 1 : page == pages - 1 ? 3 : 2], _nb_col - 24);
     affich_time();
 }
 

@@ -348,11 +348,16 @@ int couleur_residu(char c);
 // The figure of the columns from start to end (from 0), with context columns
 // on each side: the excerpt, rows in the frame's order with their groups, the
 // columns boxed, gaps shaded, residues coloured; file names the alignment in
-// the title. label: what the boxed columns are, under the title ("" none).
-std::string figure_indel(int start, int end, int context, const std::string &file, const std::string &label);
-// What the figure says of character c under its title: the group of its gap
-// or of its residues, and the misfits.
+// the title. label: what the boxed columns are, under the title ("" none);
+// clade: a group whose members' rows a bracket at the right names (-1 none).
+std::string figure_indel(int start, int end, int context, const std::string &file, const std::string &label,
+                         int clade);
+// What the figure and the view say of character c: the group of its gap or
+// of its residues (the side that fits better, the gap's on a tie), and the
+// misfits by name.
 std::string label_indel(int c);
+// The group that label_indel names (-1 none).
+int clade_indel(int c);
 
 // ---- sharedindels.cpp: the screen of the shared indels ----
 
