@@ -410,7 +410,7 @@ static void affich_page_indel(const std::vector<int> &list, int cursor)
     _settextwindow(5, 3, 4 + n, _nb_col - 2);
     _clearscreen(1);
     if (count == 0) {
-        out_at(1, 1, 7, fit("No indel character of this alignment has two sequences with the gap and two without.",
+        out_at(1, 1, 7, fit("No indel character has two sequences with the gap and two without.",
                             _nb_col - 4));
     }
     for (int i = page * n; i < count && i < (page + 1) * n; i++)
