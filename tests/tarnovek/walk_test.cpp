@@ -839,3 +839,86 @@ TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
     EXPECT_TRUE(testsupport::read_file(dir / "shot.ppm") == drawn)
         << "the window's picture differs from the memory driver's";
 }
+
+// The walk with the groups of a frame: "site k of N" beside the position,
+// and under the key row the best group of each side with its misfits.
+TEST(Walk, SiteOfNAndTheBestGroupOfEachSide)
+{
+    const std::vector<std::string> frame = {"((Mammalia:1,Insecta:1)Animals:1,Nematoda:1)R:0;", "0,0,1,1,3"};
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::string site, of;   // row 24
+        std::string res, gap;   // rows 26 and 27
+    };
+    const Case cases[] = {
+        {"the first site: the residues exact, the gap with a misfit", "", "3", "site 1 of 3",
+         "res best group: Mammalia, exact", "gap best group: Insecta +1; misfits: Caenorhabditis elegans"},
+        {"the second: both exact", "PgDn", "4", "site 2 of 3", "res best group: Nematoda, exact",
+         "gap best group: Animals, exact"},
+        // Drosophila has "?" at the last site and is left out of the match.
+        {"the last: no residue, no group of the residues", "End", "7", "site 3 of 3", "res best group: no group",
+         "gap best group: R, exact"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        WalkRun s = run_walk(dir, v4, {frame[0], frame[1], "walk"}, "Enter " + c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        const Dump &d = s.last();
+        EXPECT_EQ(shown_site(d), c.site);
+        EXPECT_EQ(d.at(24, 35, 23), c.of + std::string(23 - c.of.size(), ' '));
+        EXPECT_EQ(d.fg_at(24, 35, 1), "7");
+        EXPECT_EQ(d.row(26), "  " + c.res);
+        EXPECT_EQ(d.row(27), "  " + c.gap);
+        EXPECT_EQ(d.row(28), "");
+        // The group's name in yellow.
+        EXPECT_EQ(d.fg_at(26, 19, 1), "e");
+        EXPECT_EQ(d.fg_at(26, 3, 1), "7");
+        // Nothing of the frame moved.
+        EXPECT_EQ(d.at(24, 17, 17), "position :    " + c.site + " |");
+        EXPECT_EQ(d.row(25), "  Left/Right:print yes/no  ENTER:next site  ESCAPE:end of the walk  F1:Help");
+    }
+}
+
+// The names of the residue side: at 80 columns four a row cut to 16
+// characters, as ever; wider, each as wide as the longest name, as many a
+// row as fit.
+TEST(Walk, NamesTakeTheWidthOfTheWindow)
+{
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 12; i++)
+        ali += ">" + std::string(i == 5 ? "Drosophila melanogaster strain" : "Sp" + std::to_string(i)) + "\nA-\n";
+    ali += ">gap\n--\n>gap2\n--\n";
+    struct Case {
+        int cols;
+        std::vector<std::string> rows; // rows 3 on
+    };
+    const Case cases[] = {
+        {80,
+         {"  Sp0               Sp1               Sp2               Sp3",
+          "  Sp4               Drosophila melan  Sp6               Sp7",
+          "  Sp8               Sp9               Sp10              Sp11"}},
+        {130,
+         {"  Sp0                             Sp1                             Sp2                             Sp3",
+          "  Sp4                             Drosophila melanogaster strain  Sp6                             Sp7",
+          "  Sp8                             Sp9                             Sp10                            Sp11"}},
+        {90,
+         {"  Sp0                             Sp1", "  Sp2                             Sp3", "  Sp4                             Drosophila melanogaster strain",
+          "  Sp6                             Sp7", "  Sp8                             Sp9", "  Sp10                            Sp11"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " columns");
+        testsupport::TempDir dir;
+        testsupport::make_dirs(dir / "narv/data");
+        testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n34\n" + std::to_string(c.cols) + "\n");
+        WalkRun s = run_walk(dir, ali, {"G,Cupboard", "0", "site", "0"}, "Enter");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        ASSERT_EQ(s.dumps.size(), 2u);
+        const Dump &d = s.dumps[1];
+        EXPECT_EQ(d.cols, c.cols);
+        for (size_t r = 0; r < c.rows.size(); r++)
+            EXPECT_EQ(d.row(3 + int(r)), c.rows[r]) << "row " << 3 + r;
+        EXPECT_EQ(d.row(3 + int(c.rows.size())), "");
+    }
+}
