@@ -4,6 +4,7 @@
 //   tarnovek --indels [--frame F] [--groups G] [--format table|nexus|phylip] FILE...
 //   tarnovek --sites [--frame F] [--groups G] FILE...
 //   tarnovek --to-ali FILE.fasta...
+//   tarnovek --figure FILE START-END [--frame F] [--groups G] [--context N]
 //
 // Each FILE is read as named (ALI, or aligned FASTA when its first line
 // begins with ">"); nothing is written beside it, except by --to-ali. The
@@ -23,7 +24,7 @@
 
 using namespace narv;
 
-enum analysis_kind { ANALYSIS_INDELS, ANALYSIS_SITES, ANALYSIS_TO_ALI };
+enum analysis_kind { ANALYSIS_INDELS, ANALYSIS_SITES, ANALYSIS_TO_ALI, ANALYSIS_FIGURE };
 enum indel_format { FORMAT_TABLE, FORMAT_NEXUS, FORMAT_PHYLIP };
 
 struct analysis_args {
@@ -32,11 +33,13 @@ struct analysis_args {
     std::string frame, groups; // as given; empty when not given
     bool frame_given = false, groups_given = false;
     std::vector<std::string> files;
+    int context = 20; // --figure: columns shown on each side of the range
 };
 
 bool analysis_command(const char *arg)
 {
-    return std::strcmp(arg, "--indels") == 0 || std::strcmp(arg, "--sites") == 0 || std::strcmp(arg, "--to-ali") == 0;
+    return std::strcmp(arg, "--indels") == 0 || std::strcmp(arg, "--sites") == 0 || std::strcmp(arg, "--to-ali") == 0 ||
+           std::strcmp(arg, "--figure") == 0;
 }
 
 [[noreturn]] static void usage_error(const std::string &message)
@@ -49,7 +52,10 @@ static analysis_args parse_analysis(int argc, char **argv)
 {
     analysis_args a;
     const std::string command = argv[1];
-    a.kind = command == "--indels" ? ANALYSIS_INDELS : command == "--sites" ? ANALYSIS_SITES : ANALYSIS_TO_ALI;
+    a.kind = command == "--indels"   ? ANALYSIS_INDELS
+             : command == "--sites"  ? ANALYSIS_SITES
+             : command == "--figure" ? ANALYSIS_FIGURE
+                                     : ANALYSIS_TO_ALI;
     bool options = true;
     for (int i = 2; i < argc; i++) {
         const std::string arg = argv[i];
@@ -61,8 +67,9 @@ static analysis_args parse_analysis(int argc, char **argv)
             a.files.push_back(arg);
             continue;
         }
-        const bool takes_value = arg == "--frame" || arg == "--groups" || arg == "--format";
-        if (!takes_value || a.kind == ANALYSIS_TO_ALI || (arg == "--format" && a.kind != ANALYSIS_INDELS))
+        const bool takes_value = arg == "--frame" || arg == "--groups" || arg == "--format" || arg == "--context";
+        if (!takes_value || a.kind == ANALYSIS_TO_ALI || (arg == "--format" && a.kind != ANALYSIS_INDELS) ||
+            (arg == "--context" && a.kind != ANALYSIS_FIGURE))
             usage_error("unknown option " + arg + " for " + command);
         if (i + 1 >= argc)
             usage_error(arg + " needs a value");
@@ -73,6 +80,10 @@ static analysis_args parse_analysis(int argc, char **argv)
         } else if (arg == "--groups") {
             a.groups = value;
             a.groups_given = true;
+        } else if (arg == "--context") {
+            if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos)
+                usage_error("--context needs a number of columns from 0 to 9999, not " + value);
+            a.context = std::atoi(value.c_str());
         } else if (value == "table") {
             a.format = FORMAT_TABLE;
         } else if (value == "nexus") {
@@ -83,6 +94,8 @@ static analysis_args parse_analysis(int argc, char **argv)
             usage_error("unknown format " + value + " (table, nexus or phylip)");
         }
     }
+    if (a.kind == ANALYSIS_FIGURE && a.files.size() != 2)
+        usage_error("--figure needs a file and the columns START-END");
     if (a.files.empty())
         usage_error(command + " needs at least one file");
     if (a.format != FORMAT_TABLE && a.files.size() != 1)
@@ -319,27 +332,11 @@ static void matrix_phylip()
 // both sides over the species whose character at the site is determined.
 static void table_sites(const std::string &file)
 {
-    const int undet = nb_char - 1;
-    const int cupboard = nb_groupe - 1;
-    std::vector<int> in(size_t(nb_groupe), 0), gaps(size_t(nb_groupe), 0);
     for (int i = 0; i < nb_delrich; i++) {
         const int s = delrich[size_t(i)];
         calcul_consensus(s);
-        std::fill(in.begin(), in.end(), 0);
-        std::fill(gaps.begin(), gaps.end(), 0);
-        for (int j = 0; j < nb_spec; j++) {
-            const int g = no_groupe[size_t(j)];
-            if (g == cupboard)
-                continue;
-            const char c = seq[size_t(j)][s];
-            const int code = type_seq ? code_prot(c) : code_arn(c);
-            if (spec_nuc[size_t(j)] == 1)
-                in[size_t(g)]++;
-            else if (code != undet)
-                gaps[size_t(g)]++;
-        }
         int g_in, m_in, g_gap, m_gap;
-        match_groupe(in.data(), gaps.data(), &g_in, &m_in, &g_gap, &m_gap);
+        match_site(s, &g_in, &m_in, &g_gap, &m_gap);
         out += file;
         out += '\t';
         put_int(s + 1);
@@ -417,6 +414,54 @@ static int to_ali(const std::string &file)
     return 0;
 }
 
+// ---- --figure ----
+
+// START-END (or one column N, N-N) as columns from 0; false when not so.
+static bool figure_columns(const std::string &text, int *start, int *end)
+{
+    const size_t dash = text.find('-');
+    const std::string first = text.substr(0, dash), last = dash == std::string::npos ? first : text.substr(dash + 1);
+    for (const std::string *t : {&first, &last})
+        if (t->empty() || t->size() > 6 || t->find_first_not_of("0123456789") != std::string::npos)
+            return false;
+    *start = std::atoi(first.c_str()) - 1;
+    *end = std::atoi(last.c_str()) - 1;
+    return *start >= 0 && *start <= *end;
+}
+
+// The figure of columns start to end of file on the standard output; with
+// the group of the indel character when the columns are one. The status.
+static int figure(const std::string &file, int start, int end, int context, const std::string &nom)
+{
+    if (read_alignment(file, file) != 0) {
+        std::fprintf(stderr, "tarnovek: %s: %s\n", shown_text(file).c_str(), shown_text(ligne).c_str());
+        return 1;
+    }
+    if (end >= nb_nuc) {
+        std::fprintf(stderr, "tarnovek: %s: columns %d-%d lie beyond its %d columns\n", shown_text(file).c_str(),
+                     start + 1, end + 1, nb_nuc);
+        return 1;
+    }
+    stat_position();
+    assign_groups(nom);
+    calcul_indels_sides();
+    std::string label;
+    int clade = -1;
+    for (int c = 0; c < nb_indel; c++)
+        if (indel[size_t(c)].start == start && indel[size_t(c)].end == end) {
+            label = label_indel(c);
+            clade = clade_indel(c);
+        }
+    const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+    out = figure_indel(start, end, context, name, label, clade);
+    flush_out();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tarnovek: the standard output could not be written: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 int run_analysis(int argc, char **argv)
 {
     analysis_args a = parse_analysis(argc, argv);
@@ -427,8 +472,13 @@ int run_analysis(int argc, char **argv)
                 status = 1;
         return status;
     }
+    int start = 0, end = 0;
+    if (a.kind == ANALYSIS_FIGURE && !figure_columns(a.files[1], &start, &end))
+        usage_error("--figure: columns " + a.files[1] + " are not START-END, two column numbers from 1");
     std::string nom;
     setup_groups(a, &nom);
+    if (a.kind == ANALYSIS_FIGURE)
+        return figure(a.files[0], start, end, a.context, nom);
     if (a.format == FORMAT_TABLE)
         out += a.kind == ANALYSIS_INDELS
                    ? "file\tstart\tend\tlength\twith\twithout\tunknown\tgroup_with\tmisfits_with\tgroup_without\t"

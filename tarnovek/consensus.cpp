@@ -177,16 +177,26 @@ void affich_consensus(int s)
     _outtext(text);
     _setbgcolor(egacolors[0]);
 
-    // The first 52 species of the residue side, four a row.
-    _settextwindow(3, 3, 16, 78);
+    // The species of the residue side, 13 rows of them: at 80 columns four
+    // a row, cut to 16 characters (the first 52); wider, as many columns as
+    // fit, each as wide as the longest name of the side needs.
+    int name_w = 16, per_row = 4;
+    if (_nb_col > 80) {
+        size_t longest = 1;
+        for (int j = 0; j < nb_spec; j++)
+            if (spec_nuc[size_t(j)] == 1)
+                longest = std::max(longest, ident[size_t(j)].size());
+        name_w = int(std::min(longest, size_t(_nb_col - 6)));
+        per_row = std::max(1, (_nb_col - 4 + 2) / (name_w + 2));
+    }
+    _settextwindow(3, 3, 16, std::max(78, _nb_col - 2));
     _settextcolor(egacolors[7]);
     _clearscreen(1);
-    for (int j = 0, n = 0; j < nb_spec && n / 4 + 1 <= 13; j++) {
+    for (int j = 0, n = 0; j < nb_spec && n / per_row + 1 <= 13; j++) {
         if (spec_nuc[size_t(j)] != 1)
             continue;
-        std::snprintf(text, sizeof text, "%.16s", ident[size_t(j)].c_str());
-        _settextposition(n / 4 + 1, (n % 4) * 18 + 1);
-        _outtext(text);
+        _settextposition(n / per_row + 1, (n % per_row) * (name_w + 2) + 1);
+        _outtext(ident[size_t(j)].substr(0, size_t(name_w)).c_str());
         n++;
     }
 

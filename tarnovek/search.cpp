@@ -1,12 +1,16 @@
-// search.cpp: the function menu (removal of the all-gap columns or the
-// search for putative shared gaps) and the search screen: its fixed frame,
-// the colour legend of the consensus shares, the print choice and the walk
-// over the gap-rich sites of delrich.
+// search.cpp: the function menu (removal of the all-gap columns, the
+// search for putative shared gaps, or the shared indels of sharedindels.cpp)
+// and the search screen: its fixed frame, the colour legend of the consensus
+// shares, the print choice and the walk over the gap-rich sites of delrich,
+// forward, back, to either end or to the site nearest to a position, with
+// the best group of each side below the key row when the window has rows
+// for it.
 //
 // What changes from site to site is drawn by consensus.cpp. The walk keeps
 // no state between two walks; each starts at the first gap-rich site.
 #include "tarnovek.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -90,13 +94,116 @@ static void affich_legende_walk()
         out_at(25, 3, 11, "Left/Right:print yes/no  ENTER:next site  ESCAPE:end of the walk  F1:Help");
 }
 
-// The site s with its print choice, drawn anew (after the help).
-static void affich_site(int s, int choice)
+// "site k of N" beside the position, in cells that the frame leaves blank
+// before "print:".
+static void affich_rang_walk(int i)
 {
+    _settextwindow(1, 1, _nb_line, _nb_col);
+    _setbgcolor(egacolors[0]);
+    char text[48];
+    std::snprintf(text, sizeof text, "site %d of %d", i + 1, nb_delrich);
+    std::string t = text;
+    t.resize(23, ' ');
+    out_at(24, 35, 7, t);
+}
+
+// One side's best group and its misfits from row on, in rows lines at most:
+// the word of the side, the group in yellow, the misfits by name, the last
+// line cut with "..." when they go on. Returns the lines drawn.
+static int affich_groupe_walk(int row, int rows, const char *word, const std::vector<signed char> &side, int g,
+                               int misfits)
+{
+    const int width = _nb_col - 4;
+    std::string rest;
+    if (g >= 0 && misfits == 0)
+        rest = ", exact";
+    else if (g >= 0) {
+        rest = "; misfits: ";
+        std::vector<int> names = misfits_groupe(side, g);
+        for (size_t k = 0; k < names.size(); k++)
+            rest += (k ? ", " : "") + ident[size_t(names[k])];
+    }
+    const std::string head = std::string(word) + " best group: ";
+    const std::string name = nom_groupe_misfits(g, misfits);
+    std::vector<std::string> lines = wrap_text(head + name + rest, width);
+    if (int(lines.size()) > rows) {
+        lines.resize(size_t(rows));
+        std::string &last = lines.back();
+        last = last.substr(0, size_t(std::max(width - 4, 0))) + " ...";
+    }
+    _settextwindow(1, 1, _nb_line, _nb_col);
+    _setbgcolor(egacolors[0]);
+    for (size_t k = 0; k < lines.size(); k++)
+        out_at(row + int(k), 3, 7, lines[k]);
+    // The group's name, where the first line holds it whole.
+    if (!lines.empty() && lines[0].compare(0, head.size() + name.size(), head + name) == 0)
+        out_at(row, 3 + int(head.size()), 14, name);
+    return int(lines.size());
+}
+
+// The best group of each side of site s (the site last computed) in the
+// free rows below the key row (from row 26 to the frame's last inside),
+// cleared first: the residue side in at most half of them, the gap side
+// under it in the rest.
+static void affich_groupes_walk(int s)
+{
+    const int free_rows = _nb_line - 1 - 25;
+    if (free_rows < 1)
+        return;
+    _settextwindow(26, 2, _nb_line - 1, _nb_col - 1);
+    _clearscreen(1);
+    std::vector<signed char> side;
+    sides_site(s, &side);
+    int g, m;
+    match_sides(side, &g, &m);
+    const int used = affich_groupe_walk(26, std::max(1, free_rows / 2), "res", side, g, m);
+    if (free_rows - used < 1)
+        return;
+    sides_swap(&side);
+    match_sides(side, &g, &m);
+    affich_groupe_walk(26 + used, free_rows - used, "gap", side, g, m);
+}
+
+// Site i of the walk with its print choice, drawn anew (after the help).
+static void affich_site(int i, int choice)
+{
+    const int s = delrich[size_t(i)];
     recherche_consensus(s);
     affich_legende_walk();
+    affich_rang_walk(i);
+    affich_groupes_walk(s);
     color_case_choice_imp(1 - choice, 0);
     color_case_choice_imp(choice, 1);
+}
+
+// The index of the gap-rich site nearest to column p (from 0), the earlier
+// of two as near.
+static int nearest_delrich(int p)
+{
+    const auto at = std::lower_bound(delrich.begin(), delrich.begin() + nb_delrich, p);
+    int k = int(at - delrich.begin());
+    if (k == nb_delrich)
+        return nb_delrich - 1;
+    if (k > 0 && p - delrich[size_t(k - 1)] <= delrich[size_t(k)] - p)
+        k--;
+    return k;
+}
+
+// Asks for a position and gives the index of the gap-rich site nearest to
+// it; -1 on Escape. The panel is blanked; the caller draws the walk again.
+static int ask_position_walk()
+{
+    const std::string question = "Go to the gap-rich site nearest to position (1 to " + std::to_string(nb_nuc) + "):";
+    const int w = int(question.size()) + 11;
+    const int left = std::max(1, (_nb_col - w - 1) / 2);
+    window_hp(8, left, 12, std::min(_nb_col, left + w), egacolors[11]);
+    _setbgcolor(egacolors[0]);
+    out_at(2, 3, 15, question);
+    out_at(4, 3, 11, "ENTER:Go   ESCAPE:Cancel");
+    int value = 0; // an empty field
+    const int key = input_int(&value, 1, nb_nuc, 2, int(question.size()) + 4);
+    _clearscreen(1);
+    return key == KEY_ESC ? -1 : nearest_delrich(value - 1);
 }
 
 void parcour_possible()
@@ -105,20 +212,22 @@ void parcour_possible()
     affich_menu_possible();
     bool warned = false; // one warning per walk: every later entry would fail the same way
     int nb_printed = 0;
-    for (int i = 0; i < nb_delrich; i++) {
+    for (int i = 0; i < nb_delrich;) {
         const int s = delrich[i];
+        int choice = 1;
         recherche_consensus(s);
         affich_legende_walk();
-        int choice = 1;
+        affich_rang_walk(i);
+        affich_groupes_walk(s);
         color_case_choice_imp(choice, 1);
-        bool leave = false;
-        while (!leave) {
+        int next = -1; // the index of the site shown next; nb_delrich ends the walk
+        while (next < 0) {
             switch (grx_read_key_or_resize()) {
             case KEY_NEWSIZE:
                 // The terminal's new size: the same site and choice, laid out again.
                 open_window(banner);
                 affich_menu_possible();
-                affich_site(s, choice);
+                affich_site(i, choice);
                 break;
             case KEY_LEFT:
             case KEY_RIGHT:
@@ -145,21 +254,50 @@ void parcour_possible()
                         affich_avert_sortie(err);
                     }
                 }
-                leave = true;
+                next = i + 1;
                 break;
+            case KEY_PGDN:
+                // The next site, nothing printed; the last one stays.
+                if (i + 1 < nb_delrich)
+                    next = i + 1;
+                break;
+            case KEY_BS:
+            case KEY_PGUP:
+                if (i > 0)
+                    next = i - 1;
+                break;
+            case KEY_HOME:
+                if (i > 0)
+                    next = 0;
+                break;
+            case KEY_END:
+                if (i + 1 < nb_delrich)
+                    next = nb_delrich - 1;
+                break;
+            case 'g':
+            case 'G': {
+                const int k = ask_position_walk();
+                affich_menu_possible();
+                if (k >= 0 && k != i)
+                    next = k;
+                else
+                    affich_site(i, choice);
+                break;
+            }
             case KEY_ESC:
                 return;
             case KEY_F1:
                 // The chooser's help panel, opened at the walk's pages.
                 _aide_at("TARNOVEK", "THE SEARCH SCREEN", 7, 3, 23, _nb_col - 2);
                 affich_menu_possible();
-                affich_site(s, choice);
+                affich_site(i, choice);
                 break;
             default:
                 break;
             }
         }
         color_case_choice_imp(choice, 0);
+        i = next;
     }
     // The walk has run to its end (or had no site): how many sites it had
     // and where their entries went.
@@ -194,14 +332,17 @@ static void removal_asked()
 
 void choice_fonc()
 {
-    static const char items[2][46] = {"Removal of the gaps shared by all the species",
-                                      "Searching for putative shared gaps"};
-    switch (_choice_option(12, 0, 2, items[0], 46)) {
+    static const char items[3][46] = {"Removal of the gaps shared by all the species",
+                                      "Searching for putative shared gaps", "Shared indels of the groups"};
+    switch (_choice_option(12, 0, 3, items[0], 46)) {
     case 0:
         removal_asked();
         break;
     case 1:
         parcour_possible();
+        break;
+    case 2:
+        choice_indel();
         break;
     default:
         break;

@@ -312,6 +312,70 @@ void calcul_indels(bool matrix);
 // -1 when the set is empty.
 void match_groupe(const int *in, const int *out, int *g_in, int *m_in, int *g_out, int *m_out);
 
+// ---- misfits.cpp: the group match told by name, the sequences in the frame's order ----
+
+// The side of each sequence for a group match: 1 in the set, 0 in the other
+// set, -1 in neither (undetermined, or in "Cupboard").
+// For site s, the one last computed by calcul_consensus: 1 a residue, 0 a gap.
+void sides_site(int s, std::vector<signed char> *side);
+// calcul_indels for the screens and the figure: with the matrix when it holds
+// at most MAX_SCORES scores, so that the sequences scored 0 can be named.
+constexpr size_t MAX_SCORES = size_t(1) << 28;
+void calcul_indels_sides();
+// For indel character c: 1 scored 1, 0 scored 0. Needs matrice_indel (false
+// without it: then only the sequences scored 1 are known, as 1).
+bool sides_indel(int c, std::vector<signed char> *side);
+// The other set's view: 1 and 0 exchanged.
+void sides_swap(std::vector<signed char> *side);
+// The group match of the set (side 1) against the other (side 0), as
+// match_groupe gives it: the best node (-1 for none) and its misfits.
+void match_sides(const std::vector<signed char> &side, int *g, int *misfits);
+// The group match of both sides of site s, the one last computed, as --sites gives it.
+void match_site(int s, int *g_res, int *m_res, int *g_gap, int *m_gap);
+// True when group g is node or lies below it in the frame's tree.
+bool dans_groupe(int g, int node);
+// The misfits of node for the set (side 1), in alignment order: the set's
+// sequences outside it and the other set's inside it.
+std::vector<int> misfits_groupe(const std::vector<signed char> &side, int node);
+// "Fungi" when exact, "Fungi +2" with two misfits, "no group" for -1.
+std::string nom_groupe_misfits(int g, int misfits);
+// The sequences ordered by the frame: the groups in the order of the group
+// table (children before their node, as the tree is written), "Cupboard"
+// last, the alignment's order within a group.
+std::vector<int> ordre_frame();
+
+// ---- figure.cpp: the figure of an indel, an SVG drawing ----
+
+// Colour of a residue on the screen (a palette index): the classes of the
+// figure's scheme, gaps dark grey.
+int couleur_residu(char c);
+// The figure of the columns from start to end (from 0), with context columns
+// on each side: the excerpt, rows in the frame's order with their groups, the
+// columns boxed, gaps shaded, residues coloured; file names the alignment in
+// the title. label: what the boxed columns are, under the title ("" none);
+// clade: a group whose members' rows a bracket at the right names (-1 none).
+std::string figure_indel(int start, int end, int context, const std::string &file, const std::string &label,
+                         int clade);
+// What the figure and the view say of character c: the group of its gap or
+// of its residues (the side that fits better, the gap's on a tie), and the
+// misfits by name.
+std::string label_indel(int c);
+// The group that label_indel names (-1 none).
+int clade_indel(int c);
+
+// ---- sharedindels.cpp: the screen of the shared indels ----
+
+// The third function: the informative indel characters, best first; Enter
+// shows one, Escape goes back.
+void choice_indel();
+// The informative characters of indel (at least two sequences scored 1 and
+// two scored 0), best first: fewest misfits on either side, then the
+// longer, then by position.
+std::vector<int> tri_indel();
+// Appends the report entry of character c to sortie, whole or not at all; 0,
+// or the system's error number of the failed write.
+int imprimer_indel(int c);
+
 // ---- analysis.cpp: the analysis commands (--indels, --sites, --to-ali) ----
 
 // True when arg names one of the analysis commands.

@@ -97,14 +97,18 @@ TEST(HelpFiles, TrueToThePrograms)
         EXPECT_NE(text.find("unknown option"), std::string::npos) << doc;
     }
     // F1 on the search screen opens the help where the search screen is
-    // described: that heading begins a page of the chooser's panel (13 lines).
-    std::istringstream in(testsupport::read_file(testsupport::source("examples/narvexe/TARNOVEK.HLP")));
-    std::string line;
-    int index = 0, heading = -1;
-    while (std::getline(in, line)) {
-        if (heading < 0 && line.find(" THE SEARCH SCREEN") == 0)
-            heading = index;
-        index++;
+    // described, F1 on the shared indels where they are: each heading
+    // begins a page of the chooser's panel (13 lines).
+    for (const char *title : {" THE SEARCH SCREEN", " THE SHARED INDELS"}) {
+        std::istringstream in(testsupport::read_file(testsupport::source("examples/narvexe/TARNOVEK.HLP")));
+        std::string line;
+        int index = 0, heading = -1;
+        while (std::getline(in, line)) {
+            if (heading < 0 && line.find(title) == 0)
+                heading = index;
+            index++;
+        }
+        EXPECT_GE(heading, 0) << title;
+        EXPECT_EQ(heading % 13, 0) << title << ": line " << heading + 1;
     }
-    EXPECT_EQ(heading % 13, 0) << "line " << heading + 1;
 }

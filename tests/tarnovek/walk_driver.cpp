@@ -6,11 +6,14 @@
 //   walk_driver NAME GROUPS ASSIGN walk         parcour_possible()
 //   walk_driver NAME GROUPS ASSIGN site S [print]
 //                                  the frame, recherche_consensus(S), and imprimer(S)
+//   walk_driver NAME GROUPS ASSIGN indels       choice_indel()
 //
 // NAME is read with read_File_ALI(0) (its summary takes the first key) and
 // classified with compute_stat_position(0). GROUPS: group names separated by
-// commas; ASSIGN: the group index of the first sequences, separated by
-// commas; the others get the last group. The report channel is
+// commas, none above another; or a frame's tree line, which begins with "("
+// (its group table then as read_frame makes it, "Cupboard" last). ASSIGN:
+// the group index of the first sequences, separated by commas; the others
+// get the last group. The report channel is
 // "tarnovek.out" of the working folder, as at the program's start; with
 // WALK_STDOUT set, standard output is that file (or, for "closed-pipe", a
 // pipe that nobody reads; for "terminal", a pseudo-terminal whose output is
@@ -116,8 +119,19 @@ int main(int argc, char **argv)
     }
     compute_stat_position(0);
     std::fprintf(stderr, "stat %d %d\n", nb_delcom, nb_delrich);
-    groupe = split_commas(argv[2]);
-    nb_groupe = int(groupe.size());
+    if (argv[2][0] == '(') {
+        FILE *fra = std::fopen("walk_driver.fra", "w");
+        if (!fra)
+            return 2;
+        std::fprintf(fra, "test frame\n%s\n", argv[2]);
+        std::fclose(fra);
+        read_frame_FRA("walk_driver.fra");
+        std::remove("walk_driver.fra");
+    } else {
+        groupe = split_commas(argv[2]);
+        nb_groupe = int(groupe.size());
+        pere_groupe.assign(size_t(nb_groupe), -1);
+    }
     std::vector<std::string> assign = split_commas(argv[3]);
     no_groupe.assign(size_t(nb_spec), nb_groupe - 1);
     for (size_t j = 0; j < assign.size() && j < size_t(nb_spec); j++)
@@ -128,6 +142,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "returned\n");
     } else if (cmd == "walk") {
         parcour_possible();
+        std::fprintf(stderr, "returned\n");
+    } else if (cmd == "indels") {
+        choice_indel();
         std::fprintf(stderr, "returned\n");
     } else if (cmd == "site") {
         const int s = std::atoi(argv[5]);

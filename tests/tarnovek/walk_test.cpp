@@ -114,7 +114,19 @@ TEST(Walk, KeysDecideWhichSitesArePrinted)
         {"Right then Enter prints, the next site starts on no", "Right Enter Enter Right Enter x", {"3", "4", "7"},
          {3, 7}},
         {"Left toggles too; twice is no again", "Left Left Enter Left Enter Enter x", {"3", "4", "7"}, {4}},
-        {"other keys are ignored", "x F2 Up Down PgDn Right #200 Enter Enter Enter x", {"3", "4", "7"}, {3}},
+        {"other keys are ignored", "x F2 Up Down Right #200 Enter Enter Enter x", {"3", "4", "7"}, {3}},
+        {"PgDn goes on without printing, even on yes", "Right PgDn Enter Enter x", {"3", "4", "7"}, {}},
+        {"PgDn on the last site stays there", "End PgDn PgDn Enter x", {"3", "7"}, {}},
+        {"Backspace and PgUp go back, and a site can be printed again",
+         "Right Enter BS Right Enter PgUp Enter Enter Enter x", {"3", "4", "3", "4", "3", "4", "7"}, {3, 3}},
+        {"Backspace and PgUp on the first site stay there", "BS PgUp Enter Enter Enter x", {"3", "4", "7"}, {}},
+        {"End and Home: the last and the first site", "End Home Home Enter Enter Enter x", {"3", "7", "3", "4", "7"},
+         {}},
+        {"g and a position: the nearest gap-rich site (6 is next to 7)", "g 6 Enter Enter x", {"3", "7"}, {}},
+        {"g: nearer to 4 than to 7", "g 5 Enter Right Enter Enter x", {"3", "4", "7"}, {4}},
+        {"g: beyond the columns is refused until a position is given", "g 9 Enter BS 1 Enter End Enter x",
+         {"3", "7"}, {}},
+        {"g then Escape: the same site", "g 6 Esc Enter Enter Enter x", {"3", "4", "7"}, {}},
         {"Escape ends the walk at once", "Right Enter Esc", {"3", "4"}, {3}},
         {"Escape after a choice of yes prints nothing", "Right Esc", {"3"}, {}},
     };
@@ -826,4 +838,87 @@ TEST(WalkWindow, ShowsWhatTheMemoryDriverDraws)
     EXPECT_EQ(drawn.substr(0, 15), "P6\n640 476\n255\n");
     EXPECT_TRUE(testsupport::read_file(dir / "shot.ppm") == drawn)
         << "the window's picture differs from the memory driver's";
+}
+
+// The walk with the groups of a frame: "site k of N" beside the position,
+// and under the key row the best group of each side with its misfits.
+TEST(Walk, SiteOfNAndTheBestGroupOfEachSide)
+{
+    const std::vector<std::string> frame = {"((Mammalia:1,Insecta:1)Animals:1,Nematoda:1)R:0;", "0,0,1,1,3"};
+    struct Case {
+        const char *what;
+        std::string keys;
+        std::string site, of;   // row 24
+        std::string res, gap;   // rows 26 and 27
+    };
+    const Case cases[] = {
+        {"the first site: the residues exact, the gap with a misfit", "", "3", "site 1 of 3",
+         "res best group: Mammalia, exact", "gap best group: Insecta +1; misfits: Caenorhabditis elegans"},
+        {"the second: both exact", "PgDn", "4", "site 2 of 3", "res best group: Nematoda, exact",
+         "gap best group: Animals, exact"},
+        // Drosophila has "?" at the last site and is left out of the match.
+        {"the last: no residue, no group of the residues", "End", "7", "site 3 of 3", "res best group: no group",
+         "gap best group: R, exact"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        WalkRun s = run_walk(dir, v4, {frame[0], frame[1], "walk"}, "Enter " + c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        const Dump &d = s.last();
+        EXPECT_EQ(shown_site(d), c.site);
+        EXPECT_EQ(d.at(24, 35, 23), c.of + std::string(23 - c.of.size(), ' '));
+        EXPECT_EQ(d.fg_at(24, 35, 1), "7");
+        EXPECT_EQ(d.row(26), "  " + c.res);
+        EXPECT_EQ(d.row(27), "  " + c.gap);
+        EXPECT_EQ(d.row(28), "");
+        // The group's name in yellow.
+        EXPECT_EQ(d.fg_at(26, 19, 1), "e");
+        EXPECT_EQ(d.fg_at(26, 3, 1), "7");
+        // Nothing of the frame moved.
+        EXPECT_EQ(d.at(24, 17, 17), "position :    " + c.site + " |");
+        EXPECT_EQ(d.row(25), "  Left/Right:print yes/no  ENTER:next site  ESCAPE:end of the walk  F1:Help");
+    }
+}
+
+// The names of the residue side: at 80 columns four a row cut to 16
+// characters, as ever; wider, each as wide as the longest name, as many a
+// row as fit.
+TEST(Walk, NamesTakeTheWidthOfTheWindow)
+{
+    std::string ali = "#m\n#d\n";
+    for (int i = 0; i < 12; i++)
+        ali += ">" + std::string(i == 5 ? "Drosophila melanogaster strain" : "Sp" + std::to_string(i)) + "\nA-\n";
+    ali += ">gap\n--\n>gap2\n--\n";
+    struct Case {
+        int cols;
+        std::vector<std::string> rows; // rows 3 on
+    };
+    const Case cases[] = {
+        {80,
+         {"  Sp0               Sp1               Sp2               Sp3",
+          "  Sp4               Drosophila melan  Sp6               Sp7",
+          "  Sp8               Sp9               Sp10              Sp11"}},
+        {130,
+         {"  Sp0                             Sp1                             Sp2                             Sp3",
+          "  Sp4                             Drosophila melanogaster strain  Sp6                             Sp7",
+          "  Sp8                             Sp9                             Sp10                            Sp11"}},
+        {90,
+         {"  Sp0                             Sp1", "  Sp2                             Sp3", "  Sp4                             Drosophila melanogaster strain",
+          "  Sp6                             Sp7", "  Sp8                             Sp9", "  Sp10                            Sp11"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " columns");
+        testsupport::TempDir dir;
+        testsupport::make_dirs(dir / "narv/data");
+        testsupport::write_file(dir / "narv/data/qor.sys", "0\n14\n8\n34\n" + std::to_string(c.cols) + "\n");
+        WalkRun s = run_walk(dir, ali, {"G,Cupboard", "0", "site", "0"}, "Enter");
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        ASSERT_EQ(s.dumps.size(), 2u);
+        const Dump &d = s.dumps[1];
+        EXPECT_EQ(d.cols, c.cols);
+        for (size_t r = 0; r < c.rows.size(); r++)
+            EXPECT_EQ(d.row(3 + int(r)), c.rows[r]) << "row " << 3 + r;
+        EXPECT_EQ(d.row(3 + int(c.rows.size())), "");
+    }
 }
