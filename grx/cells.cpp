@@ -28,14 +28,26 @@ void draw_cell(const Screen &s, int r, int c, uint8_t *out, int pitch)
         if (code >= 0 && code < font->numchars)
             glyph = &font->bits[static_cast<size_t>(code) * w * h];
     }
+    const uint64_t fg8 = k.fg * 0x0101010101010101ull, bg8 = k.bg * 0x0101010101010101ull;
     for (int y = 0; y < h; ++y) {
         uint8_t *row = out + static_cast<size_t>(y) * pitch;
         if (!glyph) {
             std::memset(row, k.bg, w);
             continue;
         }
+        // Eight pixels at a time: the high bit of each byte that is not 0,
+        // brought down and times 0xff, is the mask of the ink.
         const unsigned char *g = glyph + y * w;
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+            uint64_t ink;
+            std::memcpy(&ink, g + x, 8);
+            ink = ((((ink & low7) + low7) | ink) >> 7 & 0x0101010101010101ull) * 0xff;
+            uint64_t v = (fg8 & ink) | (bg8 & ~ink);
+            std::memcpy(row + x, &v, 8);
+        }
+        for (; x < w; ++x)
             row[x] = g[x] ? k.fg : k.bg;
     }
     if (!k.lines)

@@ -31,9 +31,7 @@ static SDL_Window *window;
 static int scale = 1;
 static std::deque<int> pending; // codes of keys already received, in order
 
-// What the window surface holds, as palette indices: the cells with the
-// cursor over them, at the time of the last present.
-static std::vector<uint8_t> shown;
+// The window surface, as it was at the last present.
 static bool shown_valid;           // false: the surface must be written whole
 static SDL_Surface *shown_surface; // the surface it describes
 static void *shown_pixels;
@@ -267,8 +265,9 @@ static void add_band(SDL_Surface *surf, Bands &b, int x1, int y1, int x2, int y2
     b.y2 = y2;
 }
 
-// The cursor over the pixels (x1, y1) .. (x2, y2) of shown, x2 and y2 excluded.
-static void put_cursor(int x1, int y1, int x2, int y2)
+// The cursor over the pixels (x1, y1) .. (x2, y2) of the screen, x2 and y2
+// excluded, in buf: rows of the screen's width from screen row top on.
+static void put_cursor(uint8_t *buf, int top, int x1, int y1, int x2, int y2)
 {
     const Screen &screen = *host->screen;
     const GrCursor *k = screen.cursor;
@@ -279,7 +278,7 @@ static void put_cursor(int x1, int y1, int x2, int y2)
         for (int x = std::max(x1, kx); x < std::min(x2, kx + k->width); ++x) {
             GrColor c = k->pixels[static_cast<size_t>(y - ky) * k->width + (x - kx)];
             if (c >= 0)
-                shown[static_cast<size_t>(y) * screen.width + x] = static_cast<uint8_t>(c & 255);
+                buf[static_cast<size_t>(y - top) * screen.width + x] = static_cast<uint8_t>(c & 255);
         }
 }
 
@@ -322,6 +321,9 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
         shown_cell_h = h;
         shown_valid = false;
     }
+    // One row of cells at a time is drawn into strip, then sent.
+    static std::vector<uint8_t> strip;
+    strip.resize(static_cast<size_t>(W) * h);
     std::vector<uint32_t> line;
     SDL_LockSurface(surf);
     for (int r = 0; r < screen.rows; ++r) {
@@ -338,7 +340,7 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
                        ((st & CELL_CHANGED) && ((st & CELL_PIXELS) || !(shown_how[i] & SHOWN_RECORD) || over ||
                                                 (shown_how[i] & SHOWN_CURSOR) || screen.cells[i] != shown_cells[i]));
                 if (redo) {
-                    uint8_t *at = &shown[static_cast<size_t>(y0) * W + x0];
+                    uint8_t *at = &strip[x0];
                     if (st & CELL_PIXELS) {
                         for (int y = 0; y < h; ++y)
                             std::memcpy(at + static_cast<size_t>(y) * W,
@@ -347,7 +349,7 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
                         draw_cell(screen, r, c, at, W);
                     }
                     if (over)
-                        put_cursor(x0, y0, x0 + w, y0 + h);
+                        put_cursor(strip.data(), y0, x0, y0, x0 + w, y0 + h);
                     shown_cells[i] = screen.cells[i];
                     shown_how[i] = static_cast<uint8_t>(((st & CELL_PIXELS) ? 0 : SHOWN_RECORD) |
                                                         (over ? SHOWN_CURSOR : 0));
@@ -358,8 +360,8 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
                 run = c;
             if (!redo && run >= 0) {
                 // Cells run .. c - 1 of the row go to the surface.
-                for (int y = y0; y < y0 + h; ++y)
-                    put_row(surf, colour, line, &shown[static_cast<size_t>(y) * W], y, run * w, c * w);
+                for (int y = 0; y < h; ++y)
+                    put_row(surf, colour, line, &strip[static_cast<size_t>(y) * W], y0 + y, run * w, c * w);
                 if (band_x1 >= band_x2)
                     band_x1 = run * w;
                 band_x2 = c * w;
@@ -369,11 +371,11 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
         if (band_x1 < band_x2)
             add_band(surf, bands, band_x1, y0, band_x2, y0 + h);
     }
-    // The strips right of and below the grid.
+    // The strips right of and below the grid, a row at a time.
     const int grid_w = screen.cols * w, grid_h = screen.rows * h;
     const int strips[2][4] = {{grid_w, 0, W, grid_h}, {0, grid_h, W, screen.height}};
-    for (const auto &strip : strips) {
-        int x1 = strip[0], y1 = strip[1], x2 = strip[2], y2 = strip[3];
+    for (const auto &part : strips) {
+        int x1 = part[0], y1 = part[1], x2 = part[2], y2 = part[3];
         if (shown_valid) {
             x1 = std::max(x1, screen.dirty_x1);
             y1 = std::max(y1, screen.dirty_y1);
@@ -382,12 +384,11 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
         }
         if (x1 >= x2 || y1 >= y2)
             continue;
-        for (int y = y1; y < y2; ++y)
-            std::memcpy(&shown[static_cast<size_t>(y) * W + x1], &screen.pix[static_cast<size_t>(y) * W + x1],
-                        static_cast<size_t>(x2 - x1));
-        put_cursor(x1, y1, x2, y2);
-        for (int y = y1; y < y2; ++y)
-            put_row(surf, colour, line, &shown[static_cast<size_t>(y) * W], y, x1, x2);
+        for (int y = y1; y < y2; ++y) {
+            std::memcpy(&strip[x1], &screen.pix[static_cast<size_t>(y) * W + x1], static_cast<size_t>(x2 - x1));
+            put_cursor(strip.data(), y, x1, y, x2, y + 1);
+            put_row(surf, colour, line, strip.data(), y, x1, x2);
+        }
         add_band(surf, bands, x1, y1, x2, y2);
     }
     close_band(surf, bands);
@@ -402,13 +403,11 @@ static void present(bool whole)
     SDL_Surface *surf = SDL_GetWindowSurface(window);
     if (!surf)
         return;
-    if (surf != shown_surface || surf->pixels != shown_pixels || surf->w != shown_w || surf->h != shown_h ||
-        shown.size() != static_cast<size_t>(screen.width) * screen.height) {
+    if (surf != shown_surface || surf->pixels != shown_pixels || surf->w != shown_w || surf->h != shown_h) {
         shown_surface = surf;
         shown_pixels = surf->pixels;
         shown_w = surf->w;
         shown_h = surf->h;
-        shown.assign(static_cast<size_t>(screen.width) * screen.height, 0);
         shown_valid = false;
     }
     // A new surface holds nothing yet: all of it is written and sent.
