@@ -180,6 +180,7 @@ static void cells_changed(int x1, int y1, int x2, int y2)
 
 void forget_font(const GrFont *font)
 {
+    ++screen.fonts_released;
     for (size_t i = 0; i < screen.cells.size(); ++i)
         if (screen.cells[i].font == font) {
             cell_to_framebuffer(i);

@@ -54,6 +54,10 @@ struct Screen {
     int cols = 0, rows = 0;
     std::vector<Cell> cells;         // rows * cols
     std::vector<uint8_t> cell_state; // rows * cols, CELL_ bits
+    // Raised when a font is released: another may come at its address, so
+    // a driver that compares records with the ones it showed shows every
+    // cell again.
+    unsigned fonts_released = 0;
     std::string title;
     GrContext full;           // the whole screen
     GrContext current;        // the current context

@@ -297,6 +297,7 @@ static std::vector<Cell> shown_cells;
 enum { SHOWN_RECORD = 1, SHOWN_CURSOR = 2 };
 static std::vector<uint8_t> shown_how; // SHOWN_ bits of each cell
 static int shown_cols, shown_rows, shown_cell_w, shown_cell_h;
+static unsigned shown_fonts_released;
 
 // Brings the surface up to date with the cells changed since the last
 // present (with the cursor over them): each is drawn from its record and
@@ -312,13 +313,14 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
     const int W = screen.width, w = screen.cell_w, h = screen.cell_h;
     const size_t n = static_cast<size_t>(screen.cols) * screen.rows;
     if (!shown_valid || shown_cells.size() != n || shown_cols != screen.cols || shown_rows != screen.rows ||
-        shown_cell_w != w || shown_cell_h != h) {
+        shown_cell_w != w || shown_cell_h != h || shown_fonts_released != screen.fonts_released) {
         shown_cells.assign(n, Cell());
         shown_how.assign(n, 0);
         shown_cols = screen.cols;
         shown_rows = screen.rows;
         shown_cell_w = w;
         shown_cell_h = h;
+        shown_fonts_released = screen.fonts_released;
         shown_valid = false;
     }
     // One row of cells at a time is drawn into strip, then sent.
