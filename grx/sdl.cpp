@@ -292,6 +292,22 @@ static bool cursor_over(int x1, int y1, int x2, int y2)
     return kx < x2 && kx + k->width > x1 && ky < y2 && ky + k->height > y1;
 }
 
+// True when one of the n cell states has CELL_CHANGED (eight at a time).
+static bool row_changed(const uint8_t *state, int n)
+{
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, state + i, 8);
+        any |= v;
+    }
+    any &= CELL_CHANGED * 0x0101010101010101ull;
+    for (; i < n; ++i)
+        any |= state[i] & CELL_CHANGED;
+    return any != 0;
+}
+
 // What each cell of the surface shows: its record as last drawn from it.
 static std::vector<Cell> shown_cells;
 enum { SHOWN_RECORD = 1, SHOWN_CURSOR = 2 };
@@ -329,6 +345,8 @@ static void update_surface(SDL_Surface *surf, Bands &bands)
     std::vector<uint32_t> line;
     SDL_LockSurface(surf);
     for (int r = 0; r < screen.rows; ++r) {
+        if (shown_valid && !row_changed(&screen.cell_state[static_cast<size_t>(r) * screen.cols], screen.cols))
+            continue;
         const int y0 = r * h;
         int run = -1, band_x1 = 0, band_x2 = 0;
         for (int c = 0; c <= screen.cols; ++c) {
