@@ -447,12 +447,12 @@ void GrClearContext(GrColor bg)
                 const int cx = c * cw + cw - cw / 2, cy = r * ch + ch - ch / 2;
                 if (cx >= x1 && cx < x2 && cy >= y1 && cy < y2) {
                     Cell &cell = screen.cells[i];
-                    const Cell blank = cell;
+                    const Cell was = cell;
                     cell = Cell();
-                    cell.font = blank.font;
-                    cell.ch = blank.ch;
-                    cell.fg = blank.fg;
-                    cell.bg = blank.bg;
+                    cell.font = was.font;
+                    cell.ch = was.ch;
+                    cell.fg = was.fg;
+                    cell.bg = was.bg;
                 }
             }
     }
