@@ -9,13 +9,17 @@
 #   walk step   Enter: the next site
 #   choice      Right: print yes/no toggled
 #   resize      the terminal made 20 columns narrower: laid out again
+# Then the time the terminal driver takes for a redraw of the largest screen
+# and its present (screen_bench under tmux: every cell new, every cell the
+# same, one 60 x 20 panel new); writing to tmux is part of the present.
 # Needs tmux (scripts/deps installs it).
 #   bench/terminal.sh [build-dir]      (BENCH_TERM=xterm-256color: the TERM inside tmux)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build}"
+build="$(cd "${1:-$top/build}" && pwd)"
 program="$build/bin/tarnovek"
 [ -x "$program" ] || { echo "build $program first" >&2; exit 1; }
+[ -x "$build/tests/bin/screen_bench" ] || { echo "build $build/tests/bin/screen_bench first" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is missing (scripts/deps)" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/narv-termbench.XXXXXX")
@@ -95,3 +99,16 @@ run() {
 
 run 160 200
 run 80 34
+
+# The terminal driver's time per redraw: screen_bench in a terminal of the
+# largest screen, its figures written to a file once the terminal is given back.
+for mode in new same panel; do
+  rm -f "$scratch/times"
+  printf 'set -g status off\nset -g default-terminal %s\n' "${BENCH_TERM:-tmux-256color}" >"$scratch/tmux.conf"
+  tmux -L "$sock" -f "$scratch/tmux.conf" new-session -d -x 160 -y 200 \
+    "GRX_DRIVER=terminal LC_ALL=C.UTF-8 '$build/tests/bin/screen_bench' 0 8 14 200 160 20 $mode >'$scratch/times' 2>&1"
+  for _ in $(seq 300); do [ -s "$scratch/times" ] && break; sleep 0.05; done
+  sleep 0.1
+  cat "$scratch/times"
+  tmux -L "$sock" kill-server 2>/dev/null || true
+done

@@ -352,6 +352,7 @@ void GrUnloadFont(GrFont *font)
 {
     if (font == &GrFont_PC6x8 || font == &GrFont_PC8x8 || font == &GrFont_PC8x14 || font == &GrFont_PC8x16)
         return;
+    forget_font(font);
     delete font;
 }
 

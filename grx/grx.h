@@ -1,7 +1,9 @@
 // grx.h: our own small graphics layer under the text screen. It offers the
 // GRX operations that lib-narv's screen uses (window of a pixel size, title,
 // EGA palette, PC bitmap fonts and .fnt files, strings, boxes, lines, contexts,
-// a bitmap text cursor, the key read) over one framebuffer of palette indices.
+// a bitmap text cursor, the key read). What is drawn is kept as the cells of
+// a text grid (grx_set_cells) where it can be, a framebuffer of palette
+// indices holding the rest; GrPixel reads the same pixels either way.
 //
 // Three drivers, chosen by the GRX_DRIVER variable when the mode is first set:
 //   window (or sdl)  one real window through SDL2 on the X display; the driver

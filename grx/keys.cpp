@@ -180,6 +180,7 @@ static void put_u32(std::string &s, uint32_t v)
 
 bool write_bmp(const std::string &path)
 {
+    draw_all_cells();
     const int w = screen.width, h = screen.height;
     const int row = (w + 3) & ~3;
     const uint32_t header = 14 + 40 + 256 * 4;

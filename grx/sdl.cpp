@@ -1,9 +1,10 @@
 // sdl.cpp: the window driver, built as the module grx-sdl.so that window.cpp
 // loads when the first window opens (so that runs without a window never load
-// SDL2 and X). One SDL2 window on the X display shows the framebuffer of the
-// program (with the text cursor over it), zoomed by GRX_SCALE (1 to 8);
-// only the rows whose pixels changed since they were last shown are converted
-// and sent to the window, and only when no key is waiting to be read.
+// SDL2 and X). One SDL2 window on the X display shows the cells of the
+// program's screen (with the text cursor over them), each drawn from its
+// record with its font, zoomed by GRX_SCALE (1 to 8); only the cells changed
+// since the last key are drawn and sent to the window, and only when no key
+// is waiting to be read.
 // Keys come from SDL's text input (printable characters, whatever the layout)
 // and from key-down events (the special keys), turned into the PC key codes.
 #include "grx_private.h"
@@ -30,11 +31,7 @@ static SDL_Window *window;
 static int scale = 1;
 static std::deque<int> pending; // codes of keys already received, in order
 
-// What the window surface holds, as palette indices: the framebuffer with the
-// cursor over it, at the time of the last present. A present compares the
-// changed region with it and converts and sends only the rows that differ, so
-// a screen drawn again with the same content costs a comparison.
-static std::vector<uint8_t> shown;
+// The window surface, as it was at the last present.
 static bool shown_valid;           // false: the surface must be written whole
 static SDL_Surface *shown_surface; // the surface it describes
 static void *shown_pixels;
@@ -104,38 +101,6 @@ static void window_set_title(const char *title)
 static void window_show_mouse()
 {
     SDL_ShowCursor(SDL_ENABLE);
-}
-
-// Index of the first byte where a and b differ (n when they are equal).
-static int first_difference(const uint8_t *a, const uint8_t *b, int n)
-{
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t u, v;
-        std::memcpy(&u, a + i, 8);
-        std::memcpy(&v, b + i, 8);
-        if (u != v)
-            break;
-    }
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
-// One past the last byte where a and b differ (0 when they are equal).
-static int last_difference(const uint8_t *a, const uint8_t *b, int n)
-{
-    int i = n;
-    for (; i >= 8; i -= 8) {
-        uint64_t u, v;
-        std::memcpy(&u, a + i - 8, 8);
-        std::memcpy(&v, b + i - 8, 8);
-        if (u != v)
-            break;
-    }
-    while (i > 0 && a[i - 1] == b[i - 1])
-        --i;
-    return i;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -253,78 +218,200 @@ static void put_row(SDL_Surface *surf, const uint32_t *colour, std::vector<uint3
         std::memcpy(base + static_cast<size_t>(oy + s) * surf->pitch + at, first, static_cast<size_t>(n) * bpp);
 }
 
-// Brings the surface up to date with the framebuffer region (x1, y1) .. (x2,
-// y2), x2 and y2 excluded, and the cursor; adds to rects the parts of the
-// window that changed (rows close together go in one rectangle).
-static void update_surface(SDL_Surface *surf, int x1, int y1, int x2, int y2, std::vector<SDL_Rect> &rects)
+// Rectangles of the window changed by a present: bands of changed rows,
+// those close together joined, at most max_rects (the last one then grows).
+struct Bands {
+    std::vector<SDL_Rect> rects;
+    int x1 = 0, x2 = 0, y1 = 0, y2 = 0; // the band being gathered (none while x1 >= x2)
+};
+
+static void close_band(SDL_Surface *surf, Bands &b)
+{
+    const int max_rects = 64;
+    if (b.x1 >= b.x2)
+        return;
+    SDL_Rect r = {b.x1 * scale, b.y1 * scale, (b.x2 - b.x1) * scale, (b.y2 - b.y1) * scale};
+    r.w = std::min(r.w, surf->w - r.x);
+    r.h = std::min(r.h, surf->h - r.y);
+    if (r.w > 0 && r.h > 0) {
+        if (static_cast<int>(b.rects.size()) < max_rects) {
+            b.rects.push_back(r);
+        } else {
+            SDL_Rect &last = b.rects.back();
+            int rx2 = std::max(last.x + last.w, r.x + r.w), ry2 = std::max(last.y + last.h, r.y + r.h);
+            last.x = std::min(last.x, r.x);
+            last.y = std::min(last.y, r.y);
+            last.w = rx2 - last.x;
+            last.h = ry2 - last.y;
+        }
+    }
+    b.x2 = b.x1;
+}
+
+// Framebuffer pixels x1 .. x2 (excluded) of rows y1 .. y2 (excluded) were sent.
+static void add_band(SDL_Surface *surf, Bands &b, int x1, int y1, int x2, int y2)
+{
+    const int join_gap = 4;
+    if (b.x1 < b.x2 && y1 - b.y2 <= join_gap) {
+        b.x1 = std::min(b.x1, x1);
+        b.x2 = std::max(b.x2, x2);
+        b.y2 = std::max(b.y2, y2);
+        return;
+    }
+    close_band(surf, b);
+    b.x1 = x1;
+    b.x2 = x2;
+    b.y1 = y1;
+    b.y2 = y2;
+}
+
+// The cursor over the pixels (x1, y1) .. (x2, y2) of the screen, x2 and y2
+// excluded, in buf: rows of the screen's width from screen row top on.
+static void put_cursor(uint8_t *buf, int top, int x1, int y1, int x2, int y2)
 {
     const Screen &screen = *host->screen;
+    const GrCursor *k = screen.cursor;
+    if (!k)
+        return;
+    const int kx = k->x - k->xhot, ky = k->y - k->yhot;
+    for (int y = std::max(y1, ky); y < std::min(y2, ky + k->height); ++y)
+        for (int x = std::max(x1, kx); x < std::min(x2, kx + k->width); ++x) {
+            GrColor c = k->pixels[static_cast<size_t>(y - ky) * k->width + (x - kx)];
+            if (c >= 0)
+                buf[static_cast<size_t>(y - top) * screen.width + x] = static_cast<uint8_t>(c & 255);
+        }
+}
+
+// True when the cursor covers part of the pixels (x1, y1) .. (x2, y2).
+static bool cursor_over(int x1, int y1, int x2, int y2)
+{
+    const GrCursor *k = host->screen->cursor;
+    if (!k)
+        return false;
+    const int kx = k->x - k->xhot, ky = k->y - k->yhot;
+    return kx < x2 && kx + k->width > x1 && ky < y2 && ky + k->height > y1;
+}
+
+// True when one of the n cell states has CELL_CHANGED (eight at a time).
+static bool row_changed(const uint8_t *state, int n)
+{
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, state + i, 8);
+        any |= v;
+    }
+    any &= CELL_CHANGED * 0x0101010101010101ull;
+    for (; i < n; ++i)
+        any |= state[i] & CELL_CHANGED;
+    return any != 0;
+}
+
+// What each cell of the surface shows: its record as last drawn from it.
+static std::vector<Cell> shown_cells;
+enum { SHOWN_RECORD = 1, SHOWN_CURSOR = 2 };
+static std::vector<uint8_t> shown_how; // SHOWN_ bits of each cell
+static int shown_cols, shown_rows, shown_cell_w, shown_cell_h;
+static unsigned shown_fonts_released;
+
+// Brings the surface up to date with the cells changed since the last
+// present (with the cursor over them): each is drawn from its record and
+// the font, or taken from the framebuffer when the record cannot draw it;
+// the strips outside the grid are taken from the framebuffer where it
+// changed. A cell drawn again with the same record is not sent.
+static void update_surface(SDL_Surface *surf, Bands &bands)
+{
+    Screen &screen = *host->screen;
     uint32_t colour[16];
     for (int i = 0; i < 16; ++i)
         colour[i] = SDL_MapRGB(surf->format, host->ega_rgb[i][0], host->ega_rgb[i][1], host->ega_rgb[i][2]);
-    const GrCursor *k = screen.cursor;
-    const int kx = k ? k->x - k->xhot : 0, ky = k ? k->y - k->yhot : 0;
-    const int kx1 = k ? std::max(x1, kx) : 0, kx2 = k ? std::min(x2, kx + k->width) : 0;
-    std::vector<uint8_t> composed;
-    std::vector<uint32_t> line;
-    // The band of changed rows being gathered (none while band_x1 >= band_x2).
-    const int join_gap = 4, max_rects = 64;
-    int band_x1 = 0, band_x2 = 0, band_y1 = 0, band_y2 = 0;
-    auto close_band = [&]() {
-        if (band_x1 >= band_x2)
-            return;
-        SDL_Rect r = {band_x1 * scale, band_y1 * scale, (band_x2 - band_x1) * scale, (band_y2 - band_y1) * scale};
-        r.w = std::min(r.w, surf->w - r.x);
-        r.h = std::min(r.h, surf->h - r.y);
-        if (r.w > 0 && r.h > 0) {
-            if (static_cast<int>(rects.size()) < max_rects) {
-                rects.push_back(r);
-            } else {
-                SDL_Rect &last = rects.back();
-                int rx2 = std::max(last.x + last.w, r.x + r.w), ry2 = std::max(last.y + last.h, r.y + r.h);
-                last.x = std::min(last.x, r.x);
-                last.y = std::min(last.y, r.y);
-                last.w = rx2 - last.x;
-                last.h = ry2 - last.y;
-            }
-        }
-        band_x2 = band_x1;
-    };
-    SDL_LockSurface(surf);
-    for (int y = y1; y < y2; ++y) {
-        const uint8_t *src = &screen.pix[static_cast<size_t>(y) * screen.width];
-        if (k && y >= ky && y < ky + k->height && kx1 < kx2) {
-            composed.assign(src, src + screen.width);
-            for (int x = kx1; x < kx2; ++x) {
-                GrColor c = k->pixels[static_cast<size_t>(y - ky) * k->width + (x - kx)];
-                if (c >= 0)
-                    composed[x] = static_cast<uint8_t>(c & 255);
-            }
-            src = composed.data();
-        }
-        uint8_t *old = &shown[static_cast<size_t>(y) * screen.width];
-        int lo = x1, hi = x2;
-        if (shown_valid) {
-            if (std::memcmp(src + x1, old + x1, static_cast<size_t>(x2 - x1)) == 0)
-                continue;
-            lo = x1 + first_difference(src + x1, old + x1, x2 - x1);
-            hi = x1 + last_difference(src + x1, old + x1, x2 - x1);
-        }
-        std::memcpy(old + lo, src + lo, static_cast<size_t>(hi - lo));
-        put_row(surf, colour, line, src, y, lo, hi);
-        if (band_x1 < band_x2 && y - band_y2 <= join_gap) {
-            band_x1 = std::min(band_x1, lo);
-            band_x2 = std::max(band_x2, hi);
-            band_y2 = y + 1;
-        } else {
-            close_band();
-            band_x1 = lo;
-            band_x2 = hi;
-            band_y1 = y;
-            band_y2 = y + 1;
-        }
+    const int W = screen.width, w = screen.cell_w, h = screen.cell_h;
+    const size_t n = static_cast<size_t>(screen.cols) * screen.rows;
+    if (!shown_valid || shown_cells.size() != n || shown_cols != screen.cols || shown_rows != screen.rows ||
+        shown_cell_w != w || shown_cell_h != h || shown_fonts_released != screen.fonts_released) {
+        shown_cells.assign(n, Cell());
+        shown_how.assign(n, 0);
+        shown_cols = screen.cols;
+        shown_rows = screen.rows;
+        shown_cell_w = w;
+        shown_cell_h = h;
+        shown_fonts_released = screen.fonts_released;
+        shown_valid = false;
     }
-    close_band();
+    // One row of cells at a time is drawn into strip, then sent.
+    static std::vector<uint8_t> strip;
+    strip.resize(static_cast<size_t>(W) * h);
+    std::vector<uint32_t> line;
+    SDL_LockSurface(surf);
+    for (int r = 0; r < screen.rows; ++r) {
+        if (shown_valid && !row_changed(&screen.cell_state[static_cast<size_t>(r) * screen.cols], screen.cols))
+            continue;
+        const int y0 = r * h;
+        int run = -1, band_x1 = 0, band_x2 = 0;
+        for (int c = 0; c <= screen.cols; ++c) {
+            bool redo = false;
+            if (c < screen.cols) {
+                const size_t i = static_cast<size_t>(r) * screen.cols + c;
+                const uint8_t st = screen.cell_state[i];
+                const int x0 = c * w;
+                const bool over = cursor_over(x0, y0, x0 + w, y0 + h);
+                redo = !shown_valid ||
+                       ((st & CELL_CHANGED) && ((st & CELL_PIXELS) || !(shown_how[i] & SHOWN_RECORD) || over ||
+                                                (shown_how[i] & SHOWN_CURSOR) || screen.cells[i] != shown_cells[i]));
+                if (redo) {
+                    uint8_t *at = &strip[x0];
+                    if (st & CELL_PIXELS) {
+                        for (int y = 0; y < h; ++y)
+                            std::memcpy(at + static_cast<size_t>(y) * W,
+                                        &screen.pix[static_cast<size_t>(y0 + y) * W + x0], static_cast<size_t>(w));
+                    } else {
+                        draw_cell(screen, r, c, at, W);
+                    }
+                    if (over)
+                        put_cursor(strip.data(), y0, x0, y0, x0 + w, y0 + h);
+                    shown_cells[i] = screen.cells[i];
+                    shown_how[i] = static_cast<uint8_t>(((st & CELL_PIXELS) ? 0 : SHOWN_RECORD) |
+                                                        (over ? SHOWN_CURSOR : 0));
+                }
+                screen.cell_state[i] = static_cast<uint8_t>(st & ~CELL_CHANGED);
+            }
+            if (redo && run < 0)
+                run = c;
+            if (!redo && run >= 0) {
+                // Cells run .. c - 1 of the row go to the surface.
+                for (int y = 0; y < h; ++y)
+                    put_row(surf, colour, line, &strip[static_cast<size_t>(y) * W], y0 + y, run * w, c * w);
+                if (band_x1 >= band_x2)
+                    band_x1 = run * w;
+                band_x2 = c * w;
+                run = -1;
+            }
+        }
+        if (band_x1 < band_x2)
+            add_band(surf, bands, band_x1, y0, band_x2, y0 + h);
+    }
+    // The strips right of and below the grid, a row at a time.
+    const int grid_w = screen.cols * w, grid_h = screen.rows * h;
+    const int strips[2][4] = {{grid_w, 0, W, grid_h}, {0, grid_h, W, screen.height}};
+    for (const auto &part : strips) {
+        int x1 = part[0], y1 = part[1], x2 = part[2], y2 = part[3];
+        if (shown_valid) {
+            x1 = std::max(x1, screen.dirty_x1);
+            y1 = std::max(y1, screen.dirty_y1);
+            x2 = std::min(x2, screen.dirty_x2);
+            y2 = std::min(y2, screen.dirty_y2);
+        }
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        for (int y = y1; y < y2; ++y) {
+            std::memcpy(&strip[x1], &screen.pix[static_cast<size_t>(y) * W + x1], static_cast<size_t>(x2 - x1));
+            put_cursor(strip.data(), y, x1, y, x2, y + 1);
+            put_row(surf, colour, line, strip.data(), y, x1, x2);
+        }
+        add_band(surf, bands, x1, y1, x2, y2);
+    }
+    close_band(surf, bands);
     SDL_UnlockSurface(surf);
 }
 
@@ -336,32 +423,24 @@ static void present(bool whole)
     SDL_Surface *surf = SDL_GetWindowSurface(window);
     if (!surf)
         return;
-    if (surf != shown_surface || surf->pixels != shown_pixels || surf->w != shown_w || surf->h != shown_h ||
-        shown.size() != static_cast<size_t>(screen.width) * screen.height) {
+    if (surf != shown_surface || surf->pixels != shown_pixels || surf->w != shown_w || surf->h != shown_h) {
         shown_surface = surf;
         shown_pixels = surf->pixels;
         shown_w = surf->w;
         shown_h = surf->h;
-        shown.assign(static_cast<size_t>(screen.width) * screen.height, 0);
         shown_valid = false;
     }
-    if (!shown_valid) {
-        // A new surface holds nothing yet: write all of it.
-        screen.dirty_x1 = screen.dirty_y1 = 0;
-        screen.dirty_x2 = screen.width;
-        screen.dirty_y2 = screen.height;
+    // A new surface holds nothing yet: all of it is written and sent.
+    if (!shown_valid)
         whole = true;
-    }
-    std::vector<SDL_Rect> rects;
-    if (screen.dirty_x1 < screen.dirty_x2)
-        update_surface(surf, screen.dirty_x1, screen.dirty_y1, screen.dirty_x2, screen.dirty_y2, rects);
-
+    Bands bands;
+    update_surface(surf, bands);
     screen.dirty_x2 = 0;
     shown_valid = true;
     if (whole)
         SDL_UpdateWindowSurface(window);
-    else if (!rects.empty())
-        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    else if (!bands.rects.empty())
+        SDL_UpdateWindowSurfaceRects(window, bands.rects.data(), static_cast<int>(bands.rects.size()));
 }
 
 struct KeyCode {

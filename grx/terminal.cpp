@@ -4,9 +4,10 @@
 // terminal of standard input and output through ncurses: each cell's
 // character (code page 437 as Unicode in a UTF-8 locale, a plain fallback
 // otherwise) in its foreground and background among the 16 colours, the
-// one-pixel frames and rules of the framebuffer as box-drawing characters in
-// the blank cells they run through, and the text cursor at its cell. ncurses
-// sends only the cells that changed.
+// frames and rules that the cells' records hold as box-drawing characters in
+// the blank cells they run through, and the text cursor at its cell. Only the
+// cells changed since the last key are given to ncurses again, which sends
+// only those that differ from what the terminal shows.
 //
 // The grid follows the terminal's size (within 80..160 x 20..200 cells): a
 // change of size is reported to the screens that can lay themselves out again
@@ -95,10 +96,8 @@ static const wchar_t cp437[256] = {
     0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Lines through a cell: which of its sides they reach.
-enum { LINE_UP = 1, LINE_DOWN = 2, LINE_LEFT = 4, LINE_RIGHT = 8 };
-
-// The box-drawing character of the sides a line reaches (index: the sides).
+// The box-drawing character of the sides a cell's lines reach (index: the
+// LINE_ bits of the sides; a line that only touches the centre is a dash).
 static const wchar_t box_unicode[16] = {
     0x2500, 0x2502, 0x2502, 0x2502, 0x2500, 0x2518, 0x2510, 0x2524,
     0x2500, 0x2514, 0x250C, 0x251C, 0x2500, 0x2534, 0x252C, 0x253C,
@@ -439,48 +438,51 @@ static void start()
 
 // ---- showing the cells ----
 
-// What one cell of the screen shows.
-static void show_cell(const Screen &s, int r, int c)
+// What a cell shows in the terminal: a character and how it looks.
+struct Look {
+    unsigned glyph = 0; // a wide character in UTF-8, else a chtype without colour
+    short pair = -1;
+    attr_t attr = 0;
+};
+
+static bool same_look(const Look &a, const Look &b)
 {
-    const Cell &k = s.cells[static_cast<size_t>(r) * s.cols + c];
+    return a.glyph == b.glyph && a.pair == b.pair && a.attr == b.attr;
+}
+
+// What the terminal shows of each cell, as last given to ncurses.
+static std::vector<Look> shown;
+
+// The look of a cell from its record: its character in its colours, or in a
+// blank cell the box-drawing character of the frames and rules through it,
+// in the colour of the last one.
+static Look cell_look(const Cell &k)
+{
     int fg = k.fg & 15, bg = k.bg & 15;
-    unsigned char ch = k.ch;
-    int sides = -1; // a line's sides, -1 when the cell shows its character
-    if (ch == ' ' || ch == 0 || ch == 255) {
-        // A blank cell: only a line drawn through it differs from its background.
-        const int w = s.cell_w, h = s.cell_h;
-        const int x0 = c * w, y0 = r * h;
-        const int cx = x0 + w - w / 2, cy = y0 + h - h / 2;
-        auto pix = [&](int x, int y) -> int {
-            if (x < 0 || y < 0 || x >= s.width || y >= s.height)
-                return bg;
-            return s.pix[static_cast<size_t>(y) * s.width + x] & 15;
-        };
-        int centre = cx < x0 + w && cy < y0 + h ? pix(cx, cy) : bg;
-        if (centre != bg) {
-            sides = 0;
-            if (pix(cx, y0 + (cy - y0) / 2) != bg)
-                sides |= LINE_UP;
-            if (pix(cx, cy + (y0 + h - cy) / 2) != bg)
-                sides |= LINE_DOWN;
-            if (pix(x0 + (cx - x0) / 2, cy) != bg)
-                sides |= LINE_LEFT;
-            if (pix(cx + (x0 + w - cx) / 2, cy) != bg)
-                sides |= LINE_RIGHT;
-            fg = centre;
-        }
+    const unsigned char ch = k.ch;
+    int sides = -1; // the lines' sides, -1 when the cell shows its character
+    if ((ch == ' ' || ch == 0 || ch == 255) && k.lines) {
+        sides = k.lines & (LINE_UP | LINE_DOWN | LINE_LEFT | LINE_RIGHT);
+        fg = k.centre & 15;
     }
-    short pair;
-    attr_t attr;
-    cell_look(fg, bg, &pair, &attr);
+    Look look;
+    cell_look(fg, bg, &look.pair, &look.attr);
+    if (utf8)
+        look.glyph = static_cast<unsigned>(sides >= 0 ? box_unicode[sides] : cp437[ch]);
+    else
+        look.glyph = static_cast<unsigned>(sides >= 0 ? box_acs(sides) : plain_char(ch));
+    return look;
+}
+
+static void show_cell(int r, int c, const Look &look)
+{
     if (utf8) {
-        wchar_t text[2] = {sides >= 0 ? box_unicode[sides] : cp437[ch], 0};
+        wchar_t text[2] = {static_cast<wchar_t>(look.glyph), 0};
         cchar_t cc;
-        setcchar(&cc, text, attr, pair, nullptr);
+        setcchar(&cc, text, look.attr, look.pair, nullptr);
         mvadd_wch(r, c, &cc);
     } else {
-        chtype glyph = sides >= 0 ? box_acs(sides) : plain_char(ch);
-        mvaddch(r, c, glyph | attr | COLOR_PAIR(pair));
+        mvaddch(r, c, static_cast<chtype>(look.glyph) | look.attr | COLOR_PAIR(look.pair));
     }
 }
 
@@ -504,7 +506,12 @@ static void present()
         show_notice();
         return;
     }
-    const Screen &s = *host->screen;
+    Screen &s = *host->screen;
+    const size_t n = static_cast<size_t>(s.cols) * s.rows;
+    if (shown.size() != n) {
+        shown.assign(n, Look());
+        redraw_all = true;
+    }
     if (redraw_all) {
         // Blanks are black, as the screen's: a terminal that erases in the
         // current background then clears in one command what would otherwise
@@ -515,12 +522,24 @@ static void present()
         bkgdset(' ' | COLOR_PAIR(pair));
         attrset(A_NORMAL);
         erase();
-        redraw_all = false;
+        shown.assign(n, Look());
     }
+    // Only the cells changed since the last present are looked at again.
     const int rows = std::min(s.rows, LINES), cols = std::min(s.cols, COLS);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            show_cell(s, r, c);
+        for (int c = 0; c < cols; ++c) {
+            const size_t i = static_cast<size_t>(r) * s.cols + c;
+            if (!redraw_all && !(s.cell_state[i] & CELL_CHANGED))
+                continue;
+            Look look = cell_look(s.cells[i]);
+            if (redraw_all || !same_look(look, shown[i])) {
+                show_cell(r, c, look);
+                shown[i] = look;
+            }
+        }
+    for (uint8_t &st : s.cell_state)
+        st &= ~CELL_CHANGED;
+    redraw_all = false;
     const GrCursor *k = s.cursor;
     bool shown = false;
     if (k && s.cols > 0) {

@@ -477,3 +477,216 @@ TEST(FatalError, ClearsTheOpenWindow)
     };
     EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1), "FATAL ERROR :\n\nSomething broke\n\n\ncleared\n$");
 }
+
+namespace {
+
+// One drawing of a scene, asked of the text screen. Rows and columns are
+// 1-based cells; g and s take pixels.
+struct Step {
+    char kind;      // f every row filled with text[0], t text at (a, b), p panel (a, b)-(c, d),
+                    // r rule at row a, c clear of (a, b)-(c, d), g text at pixel (a, b) in the
+                    // 8 x 16 PC font, s slanted line (a, b)-(c, d), u text at (a, b) in a copy of
+                    // the screen's font released once drawn
+    int a, b, c, d;
+    int colour, bg; // text or line colour, and the text's background
+    const char *text;
+};
+
+// The pixels as GRX draws them, each drawing straight into pixels.
+struct Painter {
+    int width, height;
+    std::vector<GrColor> pix;
+
+    Painter(int w, int h) : width(w), height(h), pix(static_cast<size_t>(w) * h, 0) {}
+    void dot(int x, int y, GrColor c)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pix[static_cast<size_t>(y) * width + x] = c;
+    }
+    // The rectangle with both corners, as a sub-context takes them.
+    void clear(int x1, int y1, int x2, int y2)
+    {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                dot(x, y, 0);
+    }
+    void line(int x1, int y1, int x2, int y2, GrColor c)
+    {
+        int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1, dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            dot(x1, y1, c);
+            if (x1 == x2 && y1 == y2)
+                return;
+            int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x1 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y1 += sy;
+            }
+        }
+    }
+    void glyphs(const GrFont *f, int x, int y, const std::string &text, GrColor fg, GrColor bg)
+    {
+        for (size_t i = 0; i < text.size(); ++i) {
+            int code = static_cast<unsigned char>(text[i]) - f->minchar;
+            for (int r = 0; r < f->height; ++r)
+                for (int c = 0; c < f->width; ++c) {
+                    bool ink = code >= 0 && code < f->numchars &&
+                               f->bits[(static_cast<size_t>(code) * f->height + r) * f->width + c];
+                    dot(x + static_cast<int>(i) * f->width + c, y + r, ink ? fg : bg);
+                }
+        }
+    }
+};
+
+// Draws one step on the screen and on the painter.
+void draw_step(const Step &s, Painter &p)
+{
+    const int w = _gr_size_y, h = _gr_size_x;
+    switch (s.kind) {
+    case 'f':
+        for (int r = 1; r <= _nb_line; ++r)
+            draw_step({'t', r, 1, 0, 0, s.colour, s.bg, std::string(_nb_col, s.text[0]).c_str()}, p);
+        break;
+    case 't':
+        _settextwindow(1, 1, _nb_line, _nb_col);
+        _settextposition(s.a, s.b);
+        _settextcolor(egacolors[s.colour]);
+        _setbgcolor(egacolors[s.bg]);
+        _outtext(s.text);
+        p.glyphs(textopt_c.txo_font, (s.b - 1) * w, (s.a - 1) * h, s.text, s.colour, s.bg);
+        break;
+    case 'p':
+        window_hp(s.a, s.b, s.c, s.d, egacolors[s.colour]);
+        p.clear((s.b - 1) * w, (s.a - 1) * h, s.d * w, s.c * h);
+        p.line(s.b * w - w / 2, s.a * h - h / 2, s.d * w - w / 2, s.a * h - h / 2, s.colour);
+        p.line(s.d * w - w / 2, s.a * h - h / 2, s.d * w - w / 2, s.c * h - h / 2, s.colour);
+        p.line(s.d * w - w / 2, s.c * h - h / 2, s.b * w - w / 2, s.c * h - h / 2, s.colour);
+        p.line(s.b * w - w / 2, s.c * h - h / 2, s.b * w - w / 2, s.a * h - h / 2, s.colour);
+        break;
+    case 'r':
+        _settextcolor(egacolors[s.colour]);
+        affich_rule(s.a);
+        p.line(w / 2, s.a * h - h / 2, _nb_col * w - w / 2, s.a * h - h / 2, s.colour);
+        break;
+    case 'c':
+        _settextwindow(s.a, s.b, s.c, s.d);
+        _clearscreen(1);
+        p.clear((s.b - 1) * w, (s.a - 1) * h, s.d * w, s.c * h);
+        break;
+    case 'g': {
+        GrTextOption opt;
+        opt.txo_font = &GrFont_PC8x16;
+        opt.txo_fgcolor = s.colour;
+        opt.txo_bgcolor = s.bg;
+        GrDrawString(s.text, static_cast<int>(std::strlen(s.text)), s.a, s.b, &opt);
+        p.glyphs(&GrFont_PC8x16, s.a, s.b, s.text, s.colour, s.bg);
+        break;
+    }
+    case 's':
+        GrLine(s.a, s.b, s.c, s.d, s.colour);
+        p.line(s.a, s.b, s.c, s.d, s.colour);
+        break;
+    case 'u': {
+        GrTextOption opt;
+        opt.txo_font = grx_cell_font(textopt_c.txo_font, w, h);
+        opt.txo_fgcolor = s.colour;
+        opt.txo_bgcolor = s.bg;
+        GrDrawString(s.text, static_cast<int>(std::strlen(s.text)), (s.b - 1) * w, (s.a - 1) * h, &opt);
+        p.glyphs(opt.txo_font, (s.b - 1) * w, (s.a - 1) * h, s.text, s.colour, s.bg);
+        GrUnloadFont(opt.txo_font);
+        break;
+    }
+    }
+}
+
+// The first pixel where the screen and the painter differ, "" when none.
+std::string first_difference(const Painter &p)
+{
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            GrColor got = GrPixel(x, y), want = p.pix[static_cast<size_t>(y) * p.width + x];
+            if (got != want)
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got) +
+                       ", drawn " + std::to_string(want);
+        }
+    return "";
+}
+
+} // namespace
+
+// The screen keeps its cells as records and draws their pixels only when
+// they are read; what cannot be a record (a clear that cuts cells, glyphs
+// off the grid, slanted lines, rules that start inside a cell) is drawn as
+// pixels. Either way the pixels are the ones GRX draws, whether they are
+// read after every drawing or only at the end.
+TEST(Cells, PixelsAsDrawnStraightIntoTheFramebuffer)
+{
+    TempDir dir;
+    std::snprintf(dir_NARVEXE, sizeof dir_NARVEXE, "%s/", dir.path.c_str());
+    write_test_font(dir / "xm7x12.fnt", 7, 12, 32, 126);
+    write_test_font(dir / "cour25.fnt", 16, 25, 32, 126);
+    struct Scene {
+        const char *what;
+        int family, width, height;
+        std::vector<Step> steps;
+    };
+    const Scene scenes[] = {
+        {"a panel over text, a rule through both",
+         0, 8, 14,
+         {{'f', 0, 0, 0, 0, 15, 4, "#"},
+          {'p', 7, 10, 10, 70, 11, 0, nullptr},
+          {'t', 8, 12, 0, 0, 14, 0, "inside"},
+          {'r', 9, 0, 0, 0, 2, 0, nullptr},
+          {'t', 9, 20, 0, 0, 10, 1, "over the rule"}}},
+        {"frames and rules of other colours crossing, text on their ends",
+         0, 8, 14,
+         {{'p', 1, 1, 34, 80, 3, 0, nullptr},
+          {'r', 6, 0, 0, 0, 2, 0, nullptr},
+          {'p', 10, 5, 20, 40, 12, 0, nullptr},
+          {'r', 15, 0, 0, 0, 14, 0, nullptr},
+          {'t', 6, 1, 0, 0, 15, 0, "X"},
+          {'p', 12, 30, 25, 60, 9, 0, nullptr},
+          {'t', 25, 45, 0, 0, 15, 4, "on the frame"}}},
+        {"cells of odd width: the rule starts inside its first cell",
+         2, 7, 12,
+         {{'p', 1, 1, 34, 80, 3, 0, nullptr},
+          {'r', 5, 0, 0, 0, 2, 0, nullptr},
+          {'t', 3, 3, 0, 0, 14, 1, "Az~ text"},
+          {'c', 10, 10, 12, 20, 0, 0, nullptr},
+          {'p', 15, 8, 20, 50, 13, 0, nullptr},
+          {'t', 5, 1, 0, 0, 15, 0, " "}}},
+        {"glyphs off the grid and a slanted line, then text over them",
+         0, 8, 14,
+         {{'f', 0, 0, 0, 0, 7, 0, "."},
+          {'g', 3, 5, 0, 0, 14, 1, "Off grid"},
+          {'s', 100, 100, 140, 130, 12, 0, nullptr},
+          {'t', 8, 13, 0, 0, 15, 2, "cover"},
+          {'t', 1, 1, 0, 0, 15, 2, "ab"},
+          {'r', 20, 0, 0, 0, 5, 0, nullptr}}},
+        {"large cells, and glyphs of a font released once drawn",
+         1, 16, 25,
+         {{'p', 1, 1, 34, 80, 3, 0, nullptr},
+          {'u', 2, 2, 0, 0, 14, 1, "Gone"},
+          {'r', 4, 0, 0, 0, 6, 0, nullptr},
+          {'t', 2, 4, 0, 0, 15, 0, "kept"}}},
+    };
+    for (const Scene &scene : scenes)
+        for (bool each : {true, false}) {
+            SCOPED_TRACE(std::string(scene.what) + (each ? ", read after each drawing" : ", read at the end"));
+            open_with(scene.family, scene.width, scene.height);
+            ASSERT_EQ(_gr_size_y, scene.width);
+            ASSERT_EQ(_gr_size_x, scene.height);
+            Painter p(GrScreenX(), GrScreenY());
+            for (size_t i = 0; i < scene.steps.size(); ++i) {
+                draw_step(scene.steps[i], p);
+                if (each || i + 1 == scene.steps.size()) {
+                    ASSERT_EQ(first_difference(p), "") << "after drawing " << i + 1;
+                }
+            }
+        }
+}

@@ -5,12 +5,18 @@
 // terminal given back at the end (Escape, a signal, a fatal error, the
 // launcher), a terminal too small, a resize, and a terminal of 8 colours.
 #include "../dialogs/screen_run.h"
+#include "grx.h"
 #include "need_tool.h"
 #include "proc.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -848,6 +854,134 @@ TEST(TerminalSize, ResizeKeepsTheHighlightedName)
         EXPECT_EQ(d.rows, sizes[k][1]);
         EXPECT_EQ(highlighted(d), "t087.tre");
     }
+}
+
+} // namespace
+
+namespace {
+
+// keyecho on a pseudo-terminal of its own, the terminal driver's every byte
+// read from the other side.
+struct Pty {
+    int fd = -1;
+    pid_t pid = -1;
+
+    Pty(int cols, int rows)
+    {
+        struct winsize ws = {};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        const std::string program = bin("keyecho");
+        pid = ::forkpty(&fd, nullptr, nullptr, &ws);
+        if (pid == 0) {
+            ::unsetenv("DISPLAY");
+            ::setenv("GRX_DRIVER", "terminal", 1);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            ::execl(program.c_str(), program.c_str(), "Bytes", "a line of text", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Pty()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // What the program sends until it has been quiet for a while (its first
+    // byte may take up to 10 s).
+    std::string take()
+    {
+        std::string got;
+        for (;;) {
+            struct pollfd p = {fd, POLLIN, 0};
+            if (::poll(&p, 1, got.empty() ? 10000 : 300) <= 0)
+                return got;
+            char buf[4096];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return got;
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    void key(const std::string &bytes) { EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+};
+
+// The characters among what a terminal was sent: the text without its
+// control sequences (CSI and OSC sequences, ESC and one character, ESC ( and
+// the character set) and without the trailing blanks.
+std::string printed(const std::string &sent)
+{
+    std::string out;
+    for (size_t i = 0; i < sent.size();) {
+        if (sent[i] != '\033') {
+            out += sent[i++];
+            continue;
+        }
+        char kind = i + 1 < sent.size() ? sent[i + 1] : '\0';
+        if (kind == '[') {
+            i += 2;
+            while (i < sent.size() && (sent[i] < 0x40 || sent[i] > 0x7e))
+                ++i;
+            ++i;
+        } else if (kind == ']') {
+            i = sent.find('\a', i);
+            i = i == std::string::npos ? sent.size() : i + 1;
+        } else {
+            i += kind == '(' || kind == ')' ? 3 : 2;
+        }
+    }
+    return out.substr(0, out.find_last_not_of(' ') + 1);
+}
+
+// A key that changes a few cells sends those cells (a move there, their
+// colours and characters, the move back to the cursor), not the screen
+// again; a key that changes nothing sends nothing. keyecho shows the code of
+// the last key on row 2: "key 97" after a, "key 98" after b. A terminal
+// made larger (its contents unknown) gets the whole screen.
+TEST(TerminalBytes, AKeySendsOnlyTheCellsItChanged)
+{
+    struct Case {
+        const char *what;
+        const char *bytes; // the key as the terminal sends it
+        const char *text;  // the characters sent
+        size_t most;       // bytes sent
+    };
+    const Case cases[] = {
+        {"the first code: its row", "a", "key 97", 80},
+        {"one cell: key 97 becomes key 98", "b", "8", 48},
+        {"one cell again", "c", "9", 48},
+        {"three cells: key 99 becomes key 328", "\033[A", "328", 52},
+        {"the same code: nothing changes", "\033[A", "", 0},
+    };
+    Pty t(80, 34);
+    ASSERT_GT(t.pid, 0);
+    const std::string start = t.take();
+    EXPECT_NE(printed(start).find("a line of text"), std::string::npos) << grx_shown_text(start);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.key(c.bytes);
+        std::string sent = t.take();
+        EXPECT_EQ(printed(sent), c.text) << grx_shown_text(sent);
+        EXPECT_LE(sent.size(), c.most) << grx_shown_text(sent);
+    }
+    struct winsize ws = {};
+    ws.ws_col = 100;
+    ws.ws_row = 40;
+    ASSERT_EQ(::ioctl(t.fd, TIOCSWINSZ, &ws), 0);
+    const std::string whole = t.take();
+    EXPECT_NE(printed(whole).find("key 328"), std::string::npos) << grx_shown_text(whole);
+    EXPECT_NE(printed(whole).find("a line of text"), std::string::npos) << grx_shown_text(whole);
+    // The frame of 80 x 34 cells, three bytes a box-drawing character.
+    EXPECT_GE(whole.size(), 3u * 2 * (80 + 34)) << grx_shown_text(whole);
+    t.key("\033");
+    int status = -1;
+    ASSERT_EQ(::waitpid(t.pid, &status, 0), t.pid);
+    t.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace
