@@ -374,7 +374,8 @@ void _aide(const char *name, int top, int left, int bottom, int right);
 // The same, opened at the page that holds the first line beginning (after
 // its blanks) with heading; the first page when no line does.
 void _aide_at(const char *name, const char *heading, int top, int left, int bottom, int right);
-// Draws one page (from 0); returns 27 (Escape), 321 (F7) or 322 (F8).
+// Draws one page (from 0); returns 27 (Escape), 321 (F7 or PgUp) or 322 (F8
+// or PgDn).
 int _affich_page_aide(const char *name, int page);
 
 // ---- launch.cpp: launcher of the suite's other programs ----
@@ -430,7 +431,8 @@ void color_case_grid(const file_grid &g, int i, bool on);
 void affich_bandeau_grid(const file_grid &g);
 // The clock, row _nb_line - 1 from column _nb_col - 20: "Thu Oct 20 14:07:09".
 void affich_time();
-// Up, Down, PgUp, PgDn, Left, Right move the cursor (1); F7 and F8 change the
+// Up, Down, PgUp, PgDn, Left, Right, Home (the page's first name) and End
+// (its last) move the cursor (1); F7 and F8 change the
 // page and redraw the key bar and the grid (2; 1 when there is no such page);
 // 0 for any other key.
 int move_grid(file_grid &g, int key);
