@@ -294,6 +294,22 @@ void affich_rule(int row);
 void _display_cursor(int row, int col);
 void _clean_cursor();
 
+// What the screen shows: its cells (characters and colours) and its pixels,
+// for a dialog to draw again what it covered.
+struct screen_image {
+    int rows = 0, cols = 0;         // cells
+    int cell_w = 0, cell_h = 0;     // pixels of a cell
+    int width = 0, height = 0;      // pixels
+    std::vector<unsigned char> text, fg, bg; // rows x cols
+    std::vector<unsigned char> pix;          // height x width palette indices
+};
+// Keeps the screen as it is now.
+void save_screen(screen_image &image);
+// Draws the saved screen again, the cells that the present grid has: the
+// same pixels when the cells have kept their size, otherwise the characters
+// and the frames and rules through the middles of the new cells.
+void restore_screen(const screen_image &image);
+
 // ---- options.cpp: window options dialog ----
 
 // Rows, columns, font family and cell size, each tried at once; saved to
