@@ -288,3 +288,120 @@ TEST(Chooser, OverwriteQuestionOfCreateFitsAndIsCleanedUp)
     EXPECT_NE(after.row(4).find("File name (.nom): t"), std::string::npos);
     EXPECT_EQ(testsupport::read_file(path), "");
 }
+
+namespace {
+
+// Differences of two chooser screens, text and colours, the clock aside
+// (it ticks) and the cells of skip left out: "row N" for each row that differs.
+std::string screen_changes(const Dump &before, const Dump &after, const dialogs::Rect &skip = {})
+{
+    std::string out;
+    if (before.rows != after.rows || before.cols != after.cols)
+        return "another size";
+    for (int row = 1; row <= before.rows; row++)
+        for (int col = 1; col <= before.cols; col++) {
+            if (row == before.rows - 1 && col >= before.cols - 20)
+                continue;
+            if (row >= skip.top && row <= skip.bottom && col >= skip.left && col <= skip.right)
+                continue;
+            if (before.at(row, col, 1) != after.at(row, col, 1) || before.fg_at(row, col, 1) != after.fg_at(row, col, 1)) {
+                out += "row " + std::to_string(row) + ": " + after.row(row) + "\n";
+                break;
+            }
+        }
+    return out;
+}
+
+} // namespace
+
+// Every dialog of the chooser gives back what it covered when it closes: the
+// screen after it is the screen before it, its frame and rule included.
+TEST(Chooser, EveryDialogRedrawsWhatItCovered)
+{
+    struct Case {
+        const char *what;
+        const char *keys; // from the chooser to the chooser again
+    } cases[] = {
+        {"help", "F1 Esc"},
+        {"help, paged with PgDn and PgUp", "F1 PgDn PgUp Esc"},
+        {"launcher", "F2 Esc"},
+        {"frame list", "F3 Esc"},
+        {"frame list, its help", "F3 F1 Esc Esc"},
+        {"frame confirmation cancelled", "F3 Enter Esc Esc"},
+        {"species-group list", "F4 Esc"},
+        {"species-group list, its help", "F4 F1 Esc Esc"},
+        {"report channel menu", "F5 Esc"},
+        {"exit question, No", "Esc Enter"},
+        {"exit question by q, No", "q Enter"},
+        {"alignment summary, Escape", "Enter Esc"},
+        {"window options", "S-F10 Esc"},
+        {"window options, the family menu left", "S-F10 Down Down Enter Esc Esc"},
+        {"window options, a rebuilt window", "S-F10 Enter Enter Esc"},
+        {"window options, another cell size dropped", "S-F10 Down Down Down Enter Enter Esc x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooserTree tree;
+        testsupport::write_file(tree.dir / "narvexe/TARNOVEK.HLP",
+                                testsupport::read_file(testsupport::source("examples/narvexe/TARNOVEK.HLP")));
+        Session r = tree.run(c.keys, true);
+        EXPECT_EQ(r.run.status, 3) << r.run.err;
+        ASSERT_GE(r.dumps.size(), 2u);
+        EXPECT_EQ(screen_changes(r.dumps[0], r.last()), "");
+        // The frame's sides and the rule through row 6, in the last image.
+        const int n = static_cast<int>(r.dumps.size());
+        for (int x : {4, 320, 636})
+            EXPECT_EQ(dialogs::image_pixel(r, n, x, 6 * 14 - 7), 7) << "x " << x;
+        EXPECT_EQ(dialogs::image_pixel(r, n, 4, 20 * 14), 7);
+    }
+}
+
+// Inside the window options, the chooser stays whole behind the menu: after
+// a submenu and after a new cell size, whose window comes up black.
+TEST(Chooser, WindowOptionsKeepTheChooserBehind)
+{
+    struct Case {
+        const char *what;
+        const char *keys; // up to the options menu again
+        int cell_w, cell_h;
+    } cases[] = {
+        {"the family menu left with Escape", "S-F10 Down Down Enter Esc", 8, 14},
+        {"the cell size menu left with Escape", "S-F10 Down Down Down Enter Esc", 8, 14},
+        {"a new cell size", "S-F10 Down Down Down Enter Down Enter", 8, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooserTree tree;
+        Session r = tree.run(c.keys, true);
+        ASSERT_GE(r.dumps.size(), 2u) << r.run.err;
+        const Dump &menu = r.last();
+        EXPECT_EQ(menu.font_w, c.cell_w);
+        EXPECT_EQ(menu.font_h, c.cell_h);
+        EXPECT_EQ(menu.row(2).find("Select the number of lines") != std::string::npos, true);
+        EXPECT_EQ(screen_changes(r.dumps[0], menu, dialogs::Rect{1, 23, 7, 57}), "");
+        // The frame's left side, through the middle of the first column.
+        const int n = static_cast<int>(r.dumps.size());
+        EXPECT_EQ(dialogs::image_pixel(r, n, c.cell_w - c.cell_w / 2, 20 * c.cell_h), 7);
+    }
+}
+
+// After the all-gap columns are removed, the news stands over the chooser
+// whole again (the statistics' figures, now those of the file before, gone).
+TEST(Chooser, RemovalNewsOverTheWholeChooser)
+{
+    ChooserTree tree;
+    ::unlink((tree.dir / "seq/a.ali").c_str());
+    for (const char *name : {"ef1a.ali", "rrn18s.ali", "small.ali"})
+        tree.seq(name, two_species);
+    Session r = tree.run("Enter Enter Enter Left Enter");
+    ASSERT_GE(r.dumps.size(), 6u) << r.run.err;
+    const Dump &news = r.last();
+    bool said = false;
+    for (int row = 1; row <= news.rows; row++)
+        said = said || news.row(row).find("1 column removed from ef1a.ali") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_EQ(news.at(7, 3, 11), "ef1a.ali   ");
+    EXPECT_EQ(news.at(8, 3, 11), "rrn18s.ali ");
+    EXPECT_EQ(news.at(9, 3, 11), "small.ali  ");
+    EXPECT_EQ(news.row(10), "");
+}
