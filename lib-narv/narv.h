@@ -396,8 +396,11 @@ int _affich_page_aide(const char *name, int page);
 
 // ---- launch.cpp: launcher of the suite's other programs ----
 
-// Menu of count program names (slots of 9 characters); Enter replaces the
-// process by dir_NARVEXE + name. Returns on Escape or when the start fails.
+// Menu of count program names (slots of 9 characters): those found in
+// dir_NARVEXE first, then the others marked "(not installed)"; Enter
+// replaces the process by dir_NARVEXE + name. Returns on Escape or when the
+// start fails, after a warning that says why (a folder, not executable, no
+// interpreter line).
 void choice_autre_exe(int row, const char *names, int count);
 
 // ---- chooser.cpp: the grid of file names of both programs' choosers ----
