@@ -418,6 +418,17 @@ static void start()
         leave();
         terminal_too_small(cols, rows);
     }
+    // A terminal that cannot move its cursor (dumb, or a printing one)
+    // would take the screens blind: refused, with what works instead.
+    const char *cup = tigetstr(const_cast<char *>("cup"));
+    if (!cup || cup == reinterpret_cast<char *>(-1)) {
+        leave();
+        std::string why = std::string("the terminal type \"") + (term ? term : "") +
+                          "\" (TERM) cannot move its cursor. The screens need a terminal with cursor addressing, "
+                          "such as xterm, tmux, screen, linux or vt100 (TERM=xterm-256color in most terminal "
+                          "windows), or the window on an X display: GRX_DRIVER=window";
+        cannot_start(why.c_str());
+    }
     cbreak();
     noecho();
     nonl();

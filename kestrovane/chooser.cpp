@@ -99,6 +99,7 @@ void choice_file_PHYLIP()
             convert_choice_file_PHYLIP();
             break;
         case KEY_ESC:
+        case 'q':
             confirme_fin_prog(6);
             break;
         case KEY_F1:

@@ -189,6 +189,10 @@ static int step_grid(const file_grid &g, int key, int ic)
         for (int k = 0; k < 5; k++)
             ic = ic + 1 >= n ? 0 : ic + 1;
         return ic;
+    case KEY_HOME:
+        return 0;
+    case KEY_END:
+        return n - 1;
     case KEY_LEFT:
         if (ic >= r)
             return ic - r;

@@ -108,6 +108,11 @@ int _affich_page_aide(const char *name, int page)
     _outtext(bar);
     for (;;) {
         int key = GrKeyRead();
+        // The page keys of every viewer turn the pages too.
+        if (key == KEY_PGUP)
+            key = KEY_F7;
+        else if (key == KEY_PGDN)
+            key = KEY_F8;
         if (key == KEY_ESC || (key == KEY_F7 && !first_page) || (key == KEY_F8 && !last_page))
             return key;
     }

@@ -315,6 +315,22 @@ void affich_rule(int row);
 void _display_cursor(int row, int col);
 void _clean_cursor();
 
+// What the screen shows: its cells (characters and colours) and its pixels,
+// for a dialog to draw again what it covered.
+struct screen_image {
+    int rows = 0, cols = 0;         // cells
+    int cell_w = 0, cell_h = 0;     // pixels of a cell
+    int width = 0, height = 0;      // pixels
+    std::vector<unsigned char> text, fg, bg; // rows x cols
+    std::vector<unsigned char> pix;          // height x width palette indices
+};
+// Keeps the screen as it is now.
+void save_screen(screen_image &image);
+// Draws the saved screen again, the cells that the present grid has: the
+// same pixels when the cells have kept their size, otherwise the characters
+// and the frames and rules through the middles of the new cells.
+void restore_screen(const screen_image &image);
+
 // ---- options.cpp: window options dialog ----
 
 // Rows, columns, font family and cell size, each tried at once; saved to
@@ -395,13 +411,17 @@ void _aide(const char *name, int top, int left, int bottom, int right);
 // The same, opened at the page that holds the first line beginning (after
 // its blanks) with heading; the first page when no line does.
 void _aide_at(const char *name, const char *heading, int top, int left, int bottom, int right);
-// Draws one page (from 0); returns 27 (Escape), 321 (F7) or 322 (F8).
+// Draws one page (from 0); returns 27 (Escape), 321 (F7 or PgUp) or 322 (F8
+// or PgDn).
 int _affich_page_aide(const char *name, int page);
 
 // ---- launch.cpp: launcher of the suite's other programs ----
 
-// Menu of count program names (slots of 9 characters); Enter replaces the
-// process by dir_NARVEXE + name. Returns on Escape or when the start fails.
+// Menu of count program names (slots of 9 characters): those found in
+// dir_NARVEXE first, then the others marked "(not installed)"; Enter
+// replaces the process by dir_NARVEXE + name. Returns on Escape or when the
+// start fails, after a warning that says why (a folder, not executable, no
+// interpreter line).
 void choice_autre_exe(int row, const char *names, int count);
 
 // ---- chooser.cpp: the grid of file names of both programs' choosers ----
@@ -451,7 +471,8 @@ void color_case_grid(const file_grid &g, int i, bool on);
 void affich_bandeau_grid(const file_grid &g);
 // The clock, row _nb_line - 1 from column _nb_col - 20: "Thu Oct 20 14:07:09".
 void affich_time();
-// Up, Down, PgUp, PgDn, Left, Right move the cursor (1); F7 and F8 change the
+// Up, Down, PgUp, PgDn, Left, Right, Home (the page's first name) and End
+// (its last) move the cursor (1); F7 and F8 change the
 // page and redraw the key bar and the grid (2; 1 when there is no such page);
 // 0 for any other key.
 int move_grid(file_grid &g, int key);

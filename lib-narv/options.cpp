@@ -70,8 +70,14 @@ void choice_option_window(const char *title)
 {
     const int old_type = _type_font, old_x = _gr_size_x, old_y = _gr_size_y, old_lines = _nb_line,
               old_cols = _nb_col;
+    // The screen behind the dialog, drawn again after every panel of its own
+    // and every rebuild of the window (which comes up black), and at its end.
+    screen_image behind;
+    save_screen(behind);
     int item = 0;
     for (;;) {
+        if (item >= 0)
+            restore_screen(behind);
         item = _choice_option(1, item, 5, main_items[0], 30);
         switch (item) {
         case 0: {
@@ -105,15 +111,29 @@ void choice_option_window(const char *title)
             choice_size_font();
             open_window(title);
             break;
-        case 4: save_config_qor(); return;
-        default:
+        case 4:
+            save_config_qor();
+            restore_screen(behind);
+            return;
+        default: {
+            const bool changed = _type_font != old_type || _gr_size_x != old_x || _gr_size_y != old_y ||
+                                 _nb_line != old_lines || _nb_col != old_cols;
             _type_font = old_type;
             _gr_size_x = old_x;
             _gr_size_y = old_y;
             _nb_line = old_lines;
             _nb_col = old_cols;
             open_window(title);
+            restore_screen(behind);
+            // Changes dropped are said, with the way to keep them.
+            if (changed) {
+                affich_message("The window is back to its settings of before: the changes are dropped. To keep "
+                               "them, choose \"Save the new values\"",
+                               8);
+                restore_screen(behind);
+            }
             return;
+        }
         }
     }
 }

@@ -5,6 +5,7 @@
 // procedures; only GrKeyRead is called from outside.
 #include "narv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -26,6 +27,41 @@ bool window_open;
 
 // The font loaded for the window (null when a PC font is used), released on rebuild.
 static GrFont *window_font;
+
+// What every cell of the screen holds, as the text procedures below drew it:
+// _nb_line rows of _nb_col cells, kept so that save_screen can give a
+// dialog what lay under it. The frames and rules are pixels only; they are
+// kept with the pixels in the image.
+static std::vector<unsigned char> cell_text, cell_fg, cell_bg;
+static int cell_rows, cell_cols;
+
+// Every cell blank on black, for a grid of the current size.
+static void reset_cell_record()
+{
+    cell_rows = _nb_line;
+    cell_cols = _nb_col;
+    const size_t n = static_cast<size_t>(cell_rows > 0 ? cell_rows : 0) * static_cast<size_t>(cell_cols > 0 ? cell_cols : 0);
+    cell_text.assign(n, ' ');
+    cell_fg.assign(n, 0);
+    cell_bg.assign(n, 0);
+}
+
+// The cells of rows top..bottom, columns left..right (0-based, inclusive)
+// blank on black, cut to the grid.
+static void blank_cell_record(int top, int left, int bottom, int right)
+{
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, cell_rows - 1);
+    right = std::min(right, cell_cols - 1);
+    for (int r = top; r <= bottom; r++)
+        for (int c = left; c <= right; c++) {
+            const size_t i = static_cast<size_t>(r) * cell_cols + c;
+            cell_text[i] = ' ';
+            cell_fg[i] = 0;
+            cell_bg[i] = 0;
+        }
+}
 
 // Cell sizes (width x height) that the options dialog offers for each font family.
 static const char *const cell_sizes[3] = {
@@ -160,6 +196,7 @@ void open_window(const char *title)
         std::memset(&bitmap[static_cast<size_t>(r) * w], 1, w);
     GrSetMode(GR_width_height_color_graphics, _nb_col * w, _nb_line * h, 256);
     grx_set_cells(w, h);
+    reset_cell_record();
     GrSetWindowTitle(title);
     egacolors = GrAllocEgaColors();
     GrMouseDisplayCursor();
@@ -212,8 +249,19 @@ void _outtext(const char *text)
         return;
     textopt_c.txo_fgcolor = color_c;
     textopt_c.txo_bgcolor = bgcolor_c;
-    GrDrawString(text, static_cast<int>(std::strlen(text)), (y_c + y1_win) * _gr_size_y,
-                 (x_c + x1_win) * _gr_size_x, &textopt_c);
+    const int length = static_cast<int>(std::strlen(text));
+    const int row = x_c + x1_win, col = y_c + y1_win;
+    GrDrawString(text, length, col * _gr_size_y, row * _gr_size_x, &textopt_c);
+    // The record, as the screen keeps it: the cells whose top-left pixel is
+    // on the screen.
+    if (row < 0 || row >= cell_rows)
+        return;
+    for (int i = std::max(0, -col); i < length && col + i < cell_cols; i++) {
+        const size_t at = static_cast<size_t>(row) * cell_cols + col + i;
+        cell_text[at] = static_cast<unsigned char>(text[i]);
+        cell_fg[at] = static_cast<unsigned char>(color_c & 255);
+        cell_bg[at] = static_cast<unsigned char>(bgcolor_c & 255);
+    }
 }
 
 void _clearscreen(int which)
@@ -223,8 +271,10 @@ void _clearscreen(int which)
     if (which == 0) {
         GrSetContext(nullptr);
         GrClearContext(0);
+        blank_cell_record(0, 0, cell_rows - 1, cell_cols - 1);
         return;
     }
+    blank_cell_record(x1_win, y1_win, x2_win, y2_win);
     GrContext *sub = GrCreateSubContext(y1_win * _gr_size_y, x1_win * _gr_size_x, (y2_win + 1) * _gr_size_y,
                                         (x2_win + 1) * _gr_size_x, nullptr, nullptr);
     GrSetContext(sub);
@@ -262,6 +312,119 @@ void affich_rule(int row)
     const int w = _gr_size_y, h = _gr_size_x;
     _moveto(w / 2, row * h - h / 2);
     _lineto(_nb_col * w - w / 2, row * h - h / 2);
+}
+
+void save_screen(screen_image &image)
+{
+    image.rows = cell_rows;
+    image.cols = cell_cols;
+    image.cell_w = _gr_size_y;
+    image.cell_h = _gr_size_x;
+    image.text = cell_text;
+    image.fg = cell_fg;
+    image.bg = cell_bg;
+    image.width = window_open ? GrScreenX() : 0;
+    image.height = window_open ? GrScreenY() : 0;
+    image.pix.assign(static_cast<size_t>(image.width) * image.height, 0);
+    GrSetContext(nullptr);
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            image.pix[static_cast<size_t>(y) * image.width + x] = static_cast<unsigned char>(GrPixel(x, y) & 255);
+}
+
+// The lines of a saved blank cell, found at its middle row and column:
+// 1 left half, 2 right half, 4 upper half, 8 lower half.
+static int image_lines(const screen_image &image, int r, int c, unsigned char *colour)
+{
+    const int w = image.cell_w, h = image.cell_h;
+    const int x0 = c * w, y0 = r * h, cx = x0 + w - w / 2, cy = y0 + h - h / 2;
+    auto at = [&](int x, int y) { return image.pix[static_cast<size_t>(y) * image.width + x]; };
+    if (cx >= image.width || cy >= image.height)
+        return 0;
+    const unsigned char bg = image.bg[static_cast<size_t>(r) * image.cols + c];
+    const unsigned char middle = at(cx, cy);
+    if (middle == bg)
+        return 0;
+    *colour = middle;
+    int lines = 0;
+    if (at(x0, cy) == middle)
+        lines |= 1;
+    if (at(std::min(x0 + w - 1, image.width - 1), cy) == middle)
+        lines |= 2;
+    if (at(cx, y0) == middle)
+        lines |= 4;
+    if (at(cx, std::min(y0 + h - 1, image.height - 1)) == middle)
+        lines |= 8;
+    return lines;
+}
+
+void restore_screen(const screen_image &image)
+{
+    if (!window_open)
+        return;
+    GrSetContext(nullptr);
+    const int rows = std::min(image.rows, cell_rows), cols = std::min(image.cols, cell_cols);
+    GrTextOption option = textopt_c;
+    for (int r = 0; r < rows; r++) {
+        // Runs of cells of the same colours, one string each.
+        int c = 0;
+        while (c < cols) {
+            const size_t first = static_cast<size_t>(r) * image.cols + c;
+            int n = 1;
+            while (c + n < cols && image.fg[first + n] == image.fg[first] && image.bg[first + n] == image.bg[first])
+                n++;
+            option.txo_fgcolor = image.fg[first];
+            option.txo_bgcolor = image.bg[first];
+            GrDrawString(&image.text[first], n, c * _gr_size_y, r * _gr_size_x, &option);
+            const size_t to = static_cast<size_t>(r) * cell_cols + c;
+            std::memcpy(&cell_text[to], &image.text[first], static_cast<size_t>(n));
+            std::memcpy(&cell_fg[to], &image.fg[first], static_cast<size_t>(n));
+            std::memcpy(&cell_bg[to], &image.bg[first], static_cast<size_t>(n));
+            c += n;
+        }
+    }
+    const int width = GrScreenX(), height = GrScreenY();
+    if (image.cell_w == _gr_size_y && image.cell_h == _gr_size_x && image.width > 0) {
+        // The same cells: the pixels that the text does not give back (the
+        // frames and rules), in runs along each pixel row.
+        const int wmax = std::min(width, image.width), hmax = std::min(height, image.height);
+        for (int y = 0; y < hmax; y++) {
+            int x = 0;
+            while (x < wmax) {
+                const unsigned char want = image.pix[static_cast<size_t>(y) * image.width + x];
+                if (GrPixel(x, y) == want) {
+                    x++;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 < wmax && image.pix[static_cast<size_t>(y) * image.width + end + 1] == want &&
+                       GrPixel(end + 1, y) != want)
+                    end++;
+                GrLine(x, y, end, y, want);
+                x = end + 1;
+            }
+        }
+        return;
+    }
+    // Another cell size (a new font): the lines through the middles of the
+    // blank cells, drawn again through the middles of the new cells.
+    const int w = _gr_size_y, h = _gr_size_x;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            if (image.text[static_cast<size_t>(r) * image.cols + c] != ' ' || image.width == 0)
+                continue;
+            unsigned char colour = 0;
+            const int lines = image_lines(image, r, c, &colour);
+            const int x0 = c * w, y0 = r * h, cx = x0 + w - w / 2, cy = y0 + h - h / 2;
+            if (lines & 1)
+                GrLine(x0, cy, cx, cy, colour);
+            if (lines & 2)
+                GrLine(cx, cy, x0 + w - 1, cy, colour);
+            if (lines & 4)
+                GrLine(cx, y0, cx, cy, colour);
+            if (lines & 8)
+                GrLine(cx, cy, cx, y0 + h - 1, colour);
+        }
 }
 
 void _display_cursor(int row, int col)

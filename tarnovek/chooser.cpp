@@ -63,7 +63,10 @@ void affich_choice_File(int cursor)
     out_at(5, 3, 7, "Name of file containing the groups:");
     // A long path keeps its end, the file's own name, inside the frame.
     const size_t room = static_cast<size_t>(_nb_col > 43 ? _nb_col - 40 : 3);
-    out_at(5, 39, 10, file_NOM.size() <= room ? file_NOM : "..." + file_NOM.substr(file_NOM.size() - room + 3));
+    if (file_NOM.empty())
+        out_at(5, 39, 10, "none: every species in Cupboard");
+    else
+        out_at(5, 39, 10, file_NOM.size() <= room ? file_NOM : "..." + file_NOM.substr(file_NOM.size() - room + 3));
     affich_bandeau();
     affich_all_case_choice_File(cursor);
 }
@@ -103,6 +106,7 @@ int choice_File_ALI()
             }
             break;
         case KEY_ESC:
+        case 'q':
             confirme_fin_prog(8);
             break;
         case KEY_F1:
@@ -116,7 +120,9 @@ int choice_File_ALI()
             affich_choice_File(grid_ALI.ic);
             continue;
         case KEY_F4:
-            choice_file_NOM();
+            // The file chosen is remembered at once, for the next start.
+            if (choice_file_NOM() == 0)
+                write_FRA_NOM();
             affich_choice_File(grid_ALI.ic);
             continue;
         case KEY_F5:

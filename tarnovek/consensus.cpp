@@ -261,7 +261,9 @@ int imprimer(int s)
     imprimer_shares(out, cons1, pc_cons1);
     out += "\n" + std::string(cons1) + "\n";
     out += std::string(size_t(std::min(s, 30)), ' ');
-    std::snprintf(line, sizeof line, "^%c position : %d\n", 8, s + 1);
+    // The caret alone, with no backspace after it: a terminal or an editor
+    // shows the report as it stands.
+    std::snprintf(line, sizeof line, "^ position : %d\n", s + 1);
     out += line;
     std::snprintf(line, sizeof line, "\nHere is the list of %d species (%d groups) with a deletion at position %d\n",
                   nb_spec - nbspecnuc, nbgroupedel, s + 1);

@@ -302,8 +302,20 @@ void read_FRA_NOM()
         no_frame = at == file_frame.end() ? 0 : int(at - file_frame.begin());
         file_NOM = ref_nom_path(nom);
     }
-    while (!readable(file_NOM))
-        choice_file_NOM();
+    // A file chosen or made here is remembered at once. Escape goes on
+    // without groups, said once: every species is in "Cupboard" until a
+    // file is chosen with F4.
+    if (!readable(file_NOM)) {
+        if (choice_file_NOM() == 0) {
+            write_FRA_NOM();
+        } else {
+            file_NOM.clear();
+            affich_choice_File_under();
+            affich_message("No species-group file: every species is in the group \"Cupboard\". Choose or create "
+                           "one with F4 in the list of alignments",
+                           9);
+        }
+    }
     read_frame();
 }
 
@@ -416,6 +428,11 @@ void choice_frame()
             break;
         case KEY_ESC:
             return;
+        case KEY_F1:
+            _aide_at("TARNOVEK", "SYSTEMATIC FRAMES", 7, 3, 23, _nb_col - 2);
+            affich_liste_frame();
+            drawn = -1;
+            break;
         case KEY_HOME:
             liste_first = 0;
             cursor = 0;

@@ -81,6 +81,8 @@ static std::string named_file_advice(const std::string &arg, const std::string &
                    "; the species-group files and the window settings are kept in " + dir_DATA;
         affich_message(message, 8);
     }
+    // No alignment is said before anything is asked of the user.
+    init_choice_File();
     read_all_frame();
     read_FRA_NOM();
     // The report only now that the session runs: a start refused before

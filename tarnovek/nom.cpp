@@ -52,8 +52,14 @@ static bool nom_line(ali_stream &f, std::string &line, int *no_line)
 
 void read_file_nom_groupe()
 {
-    no_groupe.assign(size_t(nb_spec), -1);
     const int cupboard = nb_groupe - 1;
+    // No species-group file (left with Escape at the start): every species
+    // is in "Cupboard".
+    if (file_NOM.empty()) {
+        no_groupe.assign(size_t(nb_spec), cupboard);
+        return;
+    }
+    no_groupe.assign(size_t(nb_spec), -1);
     // The first sequence of each identifier, the first group of each name.
     std::unordered_map<std::string_view, int> by_ident, by_groupe;
     by_ident.reserve(size_t(nb_spec));
@@ -96,6 +102,41 @@ void read_file_nom_groupe()
 }
 
 // ---- the list screen ----
+
+// The species of the alignments of dir_SEQ, each once, in the order of the
+// files (byte order) and of their sequences; the files refused by the
+// reader are passed over. Reads each file into the alignment tables, which
+// the next read of the chooser fills again. A name holding a comma cannot
+// stand in a species-group line and is left out.
+static std::vector<std::string> species_of_seq()
+{
+    std::vector<std::string> species;
+    std::unordered_map<std::string, bool> seen;
+    for (const std::string &name : list_regular_file(dir_SEQ, "*.ali")) {
+        if (read_ALI(std::string(dir_SEQ) + name, name) != 0)
+            continue;
+        for (int i = 0; i < nb_spec; i++)
+            if (ident[size_t(i)].find(',') == std::string::npos && seen.emplace(ident[size_t(i)], true).second)
+                species.push_back(ident[size_t(i)]);
+    }
+    return species;
+}
+
+// What a new file holds: 1 one "species,Cupboard" line per species of the
+// alignments, 0 nothing, -1 Escape (no file made).
+static int choice_contenu_NOM()
+{
+    static const char items[2][58] = {"One line per species of the alignments (group Cupboard)",
+                                      "An empty file"};
+    switch (_choice_option(5, 0, 2, items[0], 58)) {
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    default:
+        return -1;
+    }
+}
 
 void affich_choice_file_NOM(int count, const char *names)
 {
@@ -149,6 +190,16 @@ int choice_file_NOM()
         if (move_case_option(names.data(), NAME_SLOT, count, &cursor, key))
             continue;
         switch (key) {
+        case KEY_F1:
+            _aide_at("TARNOVEK", "SPECIES-GROUP FILES", 7, 3, 23, _nb_col - 2);
+            redraw();
+            break;
+        case KEY_HOME:
+        case KEY_END:
+            _color_case_option(names.data(), NAME_SLOT, cursor, 0);
+            cursor = key == KEY_HOME ? 0 : count - 1;
+            _color_case_option(names.data(), NAME_SLOT, cursor, 1);
+            break;
         case KEY_ENTER:
             if (cursor < count - 1) {
                 std::string chosen = std::string(dir_DATA) + found[cursor] + ".nom";
@@ -179,10 +230,16 @@ int choice_file_NOM()
                     redraw();
                     *std::strrchr(name, '.') = '\0'; // the field shows the name typed
                 }
-                if (cancelled) {
+                // The name entry's box leaves a hole in the chooser and the list.
+                redraw();
+                int fill = cancelled ? -1 : choice_contenu_NOM();
+                if (fill < 0) {
                     redraw();
                     break;
                 }
+                std::vector<std::string> species;
+                if (fill == 1)
+                    species = species_of_seq();
                 // A new, empty file, made beside its name and renamed over
                 // it: a link of that name is replaced, never written through.
                 std::string path = std::string(dir_DATA) + name, message;
@@ -196,12 +253,24 @@ int choice_file_NOM()
                     redraw();
                     break;
                 }
+                for (const std::string &one : species) {
+                    const std::string line = one + ",Cupboard\n";
+                    new_file_write(out, line.data(), line.size());
+                }
                 new_file_commit(out);
+                file_NOM = path;
+                if (fill == 1) {
+                    redraw();
+                    affich_message(std::string(name) + " holds one line per species of the alignments (" +
+                                       std::to_string(species.size()) +
+                                       "), each in the group Cupboard: write each one's group after its comma "
+                                       "with a text editor",
+                                   9);
+                }
                 std::string created = name;
                 created.resize(created.rfind('.'));
                 std::memcpy(&names[size_t(cursor) * NAME_SLOT], created.c_str(),
                             std::min(created.size() + 1, size_t(NAME_SLOT)));
-                file_NOM = path;
                 efface_choice_file_NOM(count);
                 return 0;
             }

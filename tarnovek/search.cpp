@@ -324,7 +324,9 @@ static void removal_asked()
                        12) != 0)
         return;
     write_file_ALI(0);
-    stat_position_off();
+    // The statistics' figures are those of the file before: the chooser is
+    // drawn whole again under the news, without them.
+    affich_choice_File_under();
     affich_message(n + (nb_delcom == 1 ? " column" : " columns") + " removed from " + file_ALI +
                        "; its previous version is kept as " + bak,
                    12);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -79,10 +80,11 @@ TEST(Launcher, StartsTheProgramInPlace)
         const char *keys;
         const char *name;
     };
+    // The one program installed comes first in the menu.
     const Case cases[] = {
-        {"tarnovek", "Up Enter", "TESKA"},
+        {"tarnovek", "Enter", "TESKA"},
         {"tarnovek", "Enter", "VELM"},
-        {"kestrovane", "Up Enter", "tarnovek"},
+        {"kestrovane", "Enter", "tarnovek"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,11 +127,13 @@ TEST(Launcher, ProgramsThatCannotStart)
         {"no such program", "tarnovek", nullptr, 0, "", "Enter x", "The program VELM is not in the directory "},
         {"the other letter case is another name", "kestrovane", "TARNOVEK", 0755, "", "Up Enter x",
          "The program tarnovek is not in the directory "},
-        {"a file that may not be run", "tarnovek", "TESKA", 0644, "standin", "Up Enter x",
-         "There is not enough memory to load TESKA"},
-        {"a file that is not a program", "tarnovek", "TESKA", 0755, "just text\n", "Up Enter x",
-         "There is not enough memory to load TESKA"},
-        {"a directory", "tarnovek", "VELM/", 0755, "", "Enter x", "There is not enough memory to load VELM"},
+        {"a file that may not be run", "tarnovek", "TESKA", 0644, "standin", "Enter x",
+         "TESKA cannot be started: it is not executable (make it so with chmod +x "},
+        {"a file that is not a program", "tarnovek", "TESKA", 0755, "just text\n", "Enter x",
+         "TESKA cannot be started: it is neither a program nor a script that begins"},
+        {"a script whose interpreter is missing", "tarnovek", "QUAN", 0755, "#!/no/such/shell\necho\n", "Enter x",
+         "QUAN cannot be started: the interpreter that its first line (#!) names is"},
+        {"a directory", "tarnovek", "VELM/", 0755, "", "Enter x", "VELM cannot be started: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +156,30 @@ TEST(Launcher, ProgramsThatCannotStart)
         // The warning box is drawn in the same window, which is still open.
         const Dump &box = s.dumps[s.dumps.size() - 2];
         EXPECT_NE(box.text[5].find(warning.substr(0, 60)), std::string::npos) << box.text[5];
+        // Never the memory for a file that is there.
+        EXPECT_FALSE(s.shows("There is not enough memory")) << c.what;
         EXPECT_FALSE(testsupport::exists(tree.dir / "record.txt"));
     }
+}
+
+// The programs of the executables directory come first, in the list's order,
+// and the others after them, marked as not installed.
+TEST(Launcher, InstalledProgramsFirst)
+{
+    LaunchTree tree;
+    for (const char *name : {"RUDEL", "KORDA", "TESKA"})
+        install_standin(tree.narvexe() + name);
+    testsupport::make_dirs(tree.narvexe() + "GRAVIK");
+    Session s = tree.run({"exe", "7", "tarnovek"}, "Esc");
+    ASSERT_FALSE(s.dumps.empty()) << s.run.err;
+    const char *const rows[] = {"KORDA", "RUDEL", "GRAVIK", "TESKA",
+                                "VELM      (not installed)", "PLIN      (not installed)",
+                                "MIRLO     (not installed)", "QUAN      (not installed)",
+                                "FENWI     (not installed)", "SPARLIN   (not installed)"};
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(s.dumps[0].at(9 + i, 12, 26), rows[i] + std::string(26 - std::strlen(rows[i]), ' ')) << i;
+    // Enter starts the program shown, not the list's first.
+    Session run = tree.run({"exe", "7", "tarnovek"}, "Down Enter");
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_NE(testsupport::read_file(tree.dir / "record.txt").find("arg " + tree.narvexe() + "RUDEL"), std::string::npos);
 }

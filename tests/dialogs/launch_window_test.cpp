@@ -47,7 +47,8 @@ TEST(LauncherWindow, DisplayConnectionStaysBehind)
     std::string path = tree.narvexe() + "TESKA";
     testsupport::write_file(path, testsupport::read_file(testsupport::bin("launch_standin")));
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-    testsupport::RunResult r = run_in_window(tree, "Up Return");
+    // TESKA, the one program installed, is the menu's first.
+    testsupport::RunResult r = run_in_window(tree, "Return");
     EXPECT_EQ(r.out, "status 0\n") << r.err << testsupport::read_file(tree.dir / "driver.err");
     std::string record = testsupport::read_file(tree.dir / "record.txt");
     EXPECT_EQ(lines_with(record, "arg "), std::multiset<std::string>{"arg " + path});
@@ -66,9 +67,10 @@ TEST(LauncherWindow, FailedStartKeepsTheWindow)
     Tree tree;
     testsupport::write_file(tree.narvexe() + "TESKA", "not a program\n");
     ASSERT_EQ(::chmod((tree.narvexe() + "TESKA").c_str(), 0755), 0);
-    // Up, Enter: the start fails; x closes the warning; Escape is the
-    // driver's last key, read from the same window.
-    testsupport::RunResult r = run_in_window(tree, "Up Return x Escape");
+    // Enter on TESKA, the first (installed) program: the start fails; x
+    // closes the warning; Escape is the driver's last key, read from the
+    // same window.
+    testsupport::RunResult r = run_in_window(tree, "Return x Escape");
     EXPECT_EQ(r.out, "status 0\n") << r.err << testsupport::read_file(tree.dir / "driver.err");
     EXPECT_EQ(testsupport::read_file(tree.dir / "driver.out"), "returned\nwindow 5 10 17 65\n");
     EXPECT_FALSE(testsupport::exists(tree.dir / "record.txt"));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <unistd.h>
 
 using namespace dialogs;
@@ -54,9 +56,9 @@ TEST(WindowOptions, ChangesSavedOrGivenBack)
         {"the last xm size, below the window's edge, is reached with Up", "2\n14\n8\n34\n80\n",
          "Down Down Down Enter Up Enter Down Enter", "2 25 16 34 80", "2\n25\n16\n34\n80\n", "80x34 font 16x25"},
         {"Escape gives back rows, family and cell of the start", nullptr,
-         "Enter BS BS \"50\" Enter Down Down Enter Down Enter Esc", defaults, "(none)", "80x34 font 8x14"},
+         "Enter BS BS \"50\" Enter Down Down Enter Down Enter Esc x", defaults, "(none)", "80x34 font 8x14"},
         {"Escape leaves an existing settings file untouched", "0\n16\n8\n40\n100\n",
-         "Down Enter BS BS BS \"150\" Enter Down Down Enter Down Enter Esc", "0 16 8 40 100",
+         "Down Enter BS BS BS \"150\" Enter Down Down Enter Down Enter Esc x", "0 16 8 40 100",
          "0\n16\n8\n40\n100\n", "100x40 font 8x16"},
     };
     for (const Case &c : cases) {
@@ -77,7 +79,8 @@ TEST(WindowOptions, ChangesSavedOrGivenBack)
 
 TEST(WindowOptions, RebuildsOnlyOnChange)
 {
-    // A rebuilt window comes up black: the driver's dots are gone.
+    // A rebuilt window has the title given to the dialog; rebuilt or not,
+    // the screen behind the menu (the driver's dots) is there again.
     struct Case {
         const char *what;
         const char *keys;
@@ -96,7 +99,7 @@ TEST(WindowOptions, RebuildsOnlyOnChange)
         Session s = tree.run({"options"}, std::string(c.keys) + " Esc");
         EXPECT_EQ(s.run.out, std::string("settings ") + defaults + "\n");
         const Dump &menu = s.dumps[s.dumps.size() - 2];
-        EXPECT_EQ(menu.at(34, 1, 1), c.rebuilt ? " " : ".");
+        EXPECT_EQ(menu.at(34, 1, 1), ".");
         EXPECT_EQ(menu.at(2, 25, 26), "Select the number of lines"); // the menu is drawn again
         EXPECT_EQ(menu.title, c.rebuilt ? "options title" : "dialog driver");
     }
@@ -156,5 +159,44 @@ TEST(WindowOptions, SaveFailuresAreFatal)
                   std::string::npos)
             << s.run.err;
         EXPECT_EQ(s.run.out, "");
+    }
+}
+
+// The screen behind the dialog (the driver's dots) is whole again whenever
+// the main menu comes back, after each panel of its own and each rebuild of
+// the window, a new cell size included, and once the dialog has closed.
+// Escape after a change says that the changes are dropped.
+TEST(WindowOptions, TheScreenBehindIsDrawnAgain)
+{
+    struct Case {
+        const char *what;
+        const char *keys;   // up to the main menu again
+        const char *end;    // then out of the dialog
+        bool dropped;       // the box that says the changes are dropped
+    } cases[] = {
+        {"Escape in the number entry", "Enter Esc", "Esc", false},
+        {"the same number of lines (a rebuild)", "Enter Enter", "Esc", false},
+        {"Escape in the family menu", "Down Down Enter Esc", "Esc", false},
+        {"another family", "Down Down Enter Down Enter", "Esc x", true},
+        {"another cell size", "Down Down Down Enter Enter", "Esc x", true},
+        {"saved", "Down Down Down Enter Enter", "Down Enter", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree;
+        const int steps = static_cast<int>(std::count(c.keys, c.keys + std::strlen(c.keys), ' ')) + 1;
+        Session s = tree.run({"options"}, std::string(c.keys) + " " + c.end);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        ASSERT_GT(s.dumps.size(), size_t(steps));
+        const Dump &before = s.dumps[0], &again = s.dumps[size_t(steps)];
+        // The menu highlights the item last chosen; all else is as before.
+        EXPECT_EQ(again.text, before.text);
+        for (int row = 1; row <= before.rows; row++)
+            if (row > 7) {
+                EXPECT_EQ(again.fg_at(row, 1), before.fg_at(row, 1)) << "row " << row;
+            }
+        EXPECT_EQ(s.shows("The window is back to its settings of before"), c.dropped);
+        // After the dialog: the dots alone.
+        EXPECT_EQ(touched(s.last()), Rect{});
     }
 }

@@ -206,7 +206,9 @@ TEST(Chooser, CursorMoves)
         {"Down from 49", "Up Down", "f000.tre"},
         {"PgDn wraps on the page", "Up Up PgDn", "f003.tre"},
         {"PgUp", "PgUp", "f045.tre"},
-        {"other keys do nothing", "Down x F3 F10 Home", "f001.tre"},
+        {"Home: the page's first name", "Down Down Home", "f000.tre"},
+        {"End: the page's last name", "Down End", "f049.tre"},
+        {"other keys do nothing", "Down x F3 F10 F9", "f001.tre"},
     };
     Folder f;
     put_numbered(f, 50);

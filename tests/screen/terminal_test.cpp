@@ -552,6 +552,34 @@ TEST(TerminalEnds, UnknownTermNamedWithoutItsControls)
               "Cannot use the terminal: the terminal type \"x^[]2;pwned^GM-^[\" (TERM) is not known here\n");
 }
 
+// Terminals that cannot move their cursor are refused before any screen is
+// drawn, with the terminals that work and the window's driver named.
+TEST(TerminalEnds, TerminalWithoutCursorAddressingRefused)
+{
+    if (!need_tool({TMUX}))
+        return;
+    for (const char *term : {"dumb"}) {
+        SCOPED_TRACE(term);
+        Scene live("tarnovek");
+        write_file(live.dir / "term.sh", "#!/bin/sh\ncd '" + live.work + "'\nexport NARV='" + live.dir.path +
+                                             "' NARVEXE='" + live.dir.path +
+                                             "' LC_ALL=C.UTF-8\nunset DISPLAY\nexport GRX_DRIVER=terminal\n"
+                                             "TERM=" + term + " '" + bin("tarnovek") +
+                                             "' 2>err.txt\necho \"[status $?]\"\nexec sleep 3600\n");
+        ::chmod((live.dir / "term.sh").c_str(), 0755);
+        Tmux t(live.work, live.dir / "term.sh", 80, 34);
+        ASSERT_TRUE(t.wait_end()) << t.capture();
+        EXPECT_NE(t.text().find("[status 1]"), std::string::npos) << t.text();
+        EXPECT_EQ(read_file(live.work + "/err.txt"),
+                  std::string("Cannot use the terminal: the terminal type \"") + term +
+                      "\" (TERM) cannot move its cursor. The screens need a terminal with cursor addressing, "
+                      "such as xterm, tmux, screen, linux or vt100 (TERM=xterm-256color in most terminal "
+                      "windows), or the window on an X display: GRX_DRIVER=window\n");
+        // Nothing of the session was begun: no report made.
+        EXPECT_FALSE(exists(live.work + "/tarnovek.out"));
+    }
+}
+
 // F2 replaces the program by another one, which finds the terminal sane.
 TEST(TerminalEnds, LauncherGivesTheTerminalBackBeforeTheNewProgram)
 {

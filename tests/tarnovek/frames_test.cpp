@@ -290,8 +290,8 @@ TEST(Frames, ReferenceFileRestored)
          "g.nom", "", groups_b, 0},
         {"a path over 99 characters is taken whole", "a\nDATA" + std::string(80, 'n') + ".nom\n\n", "", "a",
          std::string(80, 'n') + ".nom", "", groups_a, 0},
-        {"missing lines read as empty: the list asks, Escape brings it back", "b\n", "Esc Esc Enter", "b", "g.nom",
-         "", groups_b, 3},
+        {"missing lines read as empty: the list asks, Escape goes on without groups", "b\n", "Esc Enter", "b", "",
+         "", groups_b, 1},
         {"a file that cannot be read: the list asks", "a\n/elsewhere/other.nom\nk\n", "Enter", "a", "g.nom", "k",
          groups_a, 1},
         {"a folder is no species-group file", "a\nDATAsub.nom\n\n", "Enter", "a", "g.nom", "", groups_a, 1},
@@ -312,16 +312,26 @@ TEST(Frames, ReferenceFileRestored)
             testsupport::write_file(dir / "narv/data/korda.ref", ref);
         Session s = run_frames(dir, {"start"}, c.keys);
         EXPECT_EQ(s.run.status, 3) << s.run.err;
-        EXPECT_EQ(s.run.out, "frame " + c.frame + "\nnom " + data + c.nom + "\ncol " + c.col + "\n" + c.groups);
-        ASSERT_EQ(s.dumps.size(), c.lists + 1);
+        const std::string nom = c.nom.empty() ? "" : data + c.nom;
+        EXPECT_EQ(s.run.out, "frame " + c.frame + "\nnom " + nom + "\ncol " + c.col + "\n" + c.groups);
+        // Without groups a box says so once, after the list.
+        ASSERT_EQ(s.dumps.size(), c.lists + 1 + (c.nom.empty() ? 1 : 0));
         for (size_t i = 0; i < c.lists; i++) {
             EXPECT_EQ(s.dumps[i].at(2, 12, 56), "Choice the file containing the connection species-group:");
             EXPECT_EQ(s.dumps[i].at(3, 12, 1), "g");
         }
-        // The start writes nothing.
-        EXPECT_EQ(testsupport::exists(dir / "narv/data/korda.ref"), ref != "-");
-        if (ref != "-") {
-            EXPECT_EQ(testsupport::read_file(dir / "narv/data/korda.ref"), ref);
+        if (c.nom.empty()) {
+            EXPECT_TRUE(s.shows("No species-group file: every species is in the group \"Cupboard\". Choose or"));
+        }
+        // A start that finds its files writes nothing, nor one left
+        // without groups; a file chosen in the list is remembered at once.
+        if (c.lists > 0 && !c.nom.empty()) {
+            EXPECT_EQ(testsupport::read_file(dir / "narv/data/korda.ref"), c.frame + "\n" + nom + "\n" + c.col + "\n");
+        } else {
+            EXPECT_EQ(testsupport::exists(dir / "narv/data/korda.ref"), ref != "-");
+            if (ref != "-") {
+                EXPECT_EQ(testsupport::read_file(dir / "narv/data/korda.ref"), ref);
+            }
         }
     }
 }
@@ -365,7 +375,7 @@ TEST(Frames, FrameListScrolls)
          30,
          25,
          {{"Down", 21, 0, 21}, {"Down", 1, 8, 22},  {"Up", 1, 8, 21},    {"PgUp", 1, 8, 11}, {"PgUp", 1, 8, 8},
-          {"PgUp", 1, 0, 0},   {"Up", 1, 0, 0},     {"x", 1, 0, 0},      {"F1", 1, 0, 0},    {"PgDn", 1, 0, 10},
+          {"PgUp", 1, 0, 0},   {"Up", 1, 0, 0},     {"x", 1, 0, 0},      {"F9", 1, 0, 0},    {"PgDn", 1, 0, 10},
           {"PgDn", 1, 0, 20},  {"PgDn", 1, 0, 21},  {"PgDn", 1, 8, 29},  {"Down", 1, 8, 29}, {"Home", 1, 0, 0},
           {"End", 1, 8, 29},   {"Up", 21, 8, 8},    {"Up", 1, 0, 7}}},
         {"50 frames on 25 lines",
@@ -575,7 +585,8 @@ TEST(Frames, SpeciesGroupFileCreated)
         SCOPED_TRACE("a new name");
         Scratch dir;
         testsupport::write_file(dir / "narv/data/a.nom", "x,y\n");
-        Session s = run_frames(dir, {"nom"}, "Up Enter \"new\" Enter");
+        // Then the second content offered: an empty file.
+        Session s = run_frames(dir, {"nom"}, "Up Enter \"new\" Enter Down Enter");
         EXPECT_EQ(s.run.status, 3) << s.run.err;
         EXPECT_EQ(s.run.out, "choice 0\nnom " + dir.path + "/narv/data/new.nom\n");
         EXPECT_TRUE(testsupport::exists(dir / "narv/data/new.nom"));

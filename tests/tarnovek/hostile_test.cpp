@@ -74,7 +74,7 @@ TEST(Hostile, NoFileIsWrittenThroughALink)
         {"qor.sys, after the options are saved", "narv/data/qor.sys", kept_qor, 'w', "S-F10 Up Enter Esc \"y\"",
          "0\n14\n8\n34\n80\n"},
         {"a species-group file created over a link", "narv/data/v.nom", precious, 'w',
-         "F4 Up Enter \"v\" Enter Enter Esc \"y\"", ""},
+         "F4 Up Enter \"v\" Enter Enter Down Enter Esc \"y\"", ""},
         {"the report, when the menu switches back to it", "work/tarnovek.out", precious, 'r', "Up Enter Down Enter",
          "entry 2\n"},
     };
@@ -394,7 +394,7 @@ TEST(Hostile, AWarningOverTheGroupChooserLeavesTheChooserWhole)
     std::string dumps = dialogs::next_dump_dir(h.dir.path);
     testsupport::make_dirs(dumps);
     open_to_all(dumps);
-    Session s = dialogs::run_screens(as_nobody({tarnovek()}), h.env, h.work, "F4 Down Enter \"v\" Enter Enter",
+    Session s = dialogs::run_screens(as_nobody({tarnovek()}), h.env, h.work, "F4 Down Enter \"v\" Enter Enter Enter",
                                      dumps);
     EXPECT_EQ(s.run.status, 3) << s.run.err;
     EXPECT_TRUE(s.shows("Problem in opening file v.nom for writing (Permission denied"));

@@ -64,7 +64,7 @@ std::string shown_site(const Dump &d)
 std::vector<int> printed(const std::string &report)
 {
     std::vector<int> out;
-    static const std::regex entry("\\^\b position : ([0-9]+)\n");
+    static const std::regex entry("\\^ position : ([0-9]+)\n");
     for (std::sregex_iterator it(report.begin(), report.end(), entry), end; it != end; ++it)
         out.push_back(std::stoi((*it)[1]));
     return out;
@@ -419,7 +419,7 @@ TEST(Consensus, RulesOfOneColumn)
             shares1 += p == 'a' ? ' ' : p;
         for (char p : line("pc2"))
             shares2 += p == 'a' ? ' ' : p;
-        EXPECT_NE(s.report.find("Here is their consensus sequence:\n" + shares1 + "\n" + c.cons1 + "\n^\b position : 1\n"),
+        EXPECT_NE(s.report.find("Here is their consensus sequence:\n" + shares1 + "\n" + c.cons1 + "\n^ position : 1\n"),
                   std::string::npos)
             << s.report;
         EXPECT_NE(s.report.find(" at position 1\n" + c.cons2 + "\n" + shares2 + "\n\n\n"), std::string::npos)
@@ -470,7 +470,7 @@ TEST(Consensus, WindowOfSixtyColumnsAroundTheSite)
         size_t cons = s.report.find('\n', at + 10) + 1;
         size_t caret = s.report.find('\n', cons) + 1;
         EXPECT_EQ(s.report.substr(cons, size_t(c.fin - c.debut) + 1), std::string(size_t(c.fin - c.debut), 'A') + "\n");
-        EXPECT_EQ(s.report.substr(caret, size_t(std::min(c.site, 30)) + 2), std::string(size_t(std::min(c.site, 30)), ' ') + "^\b");
+        EXPECT_EQ(s.report.substr(caret, size_t(std::min(c.site, 30)) + 3), std::string(size_t(std::min(c.site, 30)), ' ') + "^ p");
     }
 }
 
