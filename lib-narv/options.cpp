@@ -79,6 +79,10 @@ void choice_option_window(const char *title)
         if (item >= 0)
             restore_screen(behind);
         item = _choice_option(1, item, 5, main_items[0], 30);
+        // The menu's panel goes when it closes: its panels that follow are
+        // drawn over the screen behind, never beside a hole.
+        if (item >= 0 && item <= 3)
+            restore_screen(behind);
         switch (item) {
         case 0: {
             int lines = _nb_line;

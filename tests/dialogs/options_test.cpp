@@ -200,3 +200,28 @@ TEST(WindowOptions, TheScreenBehindIsDrawnAgain)
         EXPECT_EQ(touched(s.last()), Rect{});
     }
 }
+
+// A panel of the dialog (the number entry, the family and size menus) is
+// drawn over the screen behind, whole: the main menu's place is given back
+// first, not left as a hole beside it.
+TEST(WindowOptions, PanelsStandOverTheScreenBehind)
+{
+    struct Case {
+        const char *what;
+        const char *keys; // up to the panel
+        int top;          // its first row: nothing above it differs from the dots
+    } cases[] = {
+        {"the number of lines", "Enter", 14},
+        {"the family menu", "Down Down Enter", 5},
+        {"the size menu", "Down Down Down Enter", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree;
+        Session s = tree.run({"options"}, c.keys);
+        EXPECT_EQ(s.run.status, 3) << s.run.err;
+        ASSERT_FALSE(s.dumps.empty());
+        Rect r = touched(s.last());
+        EXPECT_GE(r.top, c.top) << r;
+    }
+}
