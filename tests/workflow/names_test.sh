@@ -15,7 +15,7 @@
 #   - a tree file that converted before and now fails leaves none of its
 #     earlier outputs; one that has fewer trees now leaves none of the
 #     others; an earlier output whose name another tree file now writes is
-#     left to that file.
+#     left to that file; what a stopped hand-over left goes.
 #
 #   names_test.sh SOURCE TARNOVEK KESTROVANE
 #
@@ -254,11 +254,16 @@ grep -q "^removed 12 files of its earlier conversion: " "$out/logs/trees/t.log" 
 for f in $(numbered t1 11) u.arb; do [ -f "$out/trees/$f" ] || fail "$f has gone with the broken t.tre"; done
 # t.tre of 111 trees writes t110.arb, which t1.tre of 11 trees wrote before;
 # t1.tre has 3 trees now: its other earlier outputs go, t110.arb is t.tre's
+# (and the hidden files of a hand-over that a stopped job left go)
 trees 111 > "$in/t.tre"
 trees 3 > "$in/t1.tre"
+echo half > "$out/trees/.part.node7.4242"
+mkdir "$out/trees/.part.node7.4243.d" && echo half > "$out/trees/.part.node7.4243.d/t_0.arb"
 status=0
 run --config input="$in" output="$out" per_job=10 > "$scratch/again3" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the run with t.tre mended ended with status $status: $(tail -5 "$scratch/again3")"
+left=$(cd "$out/trees" && ls -d .part.* 2>/dev/null || true)
+[ -z "$left" ] || fail "a stopped hand-over's files are left: $left"
 mkdir "$scratch/ref-again"
 cp "$in"/t.* "$scratch/ref-again/"
 (cd "$scratch/ref-again" && "$kestrovane" t.tre 2>/dev/null)
