@@ -2,6 +2,8 @@
 # The workflow (workflow/Snakefile) on 2 cores over some hundreds of copies of
 # the examples and one broken alignment:
 #   - every output equals the program's own batch run on a copy of the input;
+#   - nothing is left in the folder the run starts from (Snakemake's
+#     .snakemake/, its log too, is OUT's);
 #   - the input folder is left as it was, byte for byte, and no side file
 #     (.bak, tarnovek.out, scratch folder) is left anywhere;
 #   - the broken alignment alone fails: its job goes on with the other files
@@ -126,6 +128,9 @@ compare() {
     local side
     side=$(find "$out" "$work" -name '*.bak' -o -name tarnovek.out -o -name '*.part*' -o -name '*.tsv' | head -3)
     [ -z "$side" ] || fail "side files left: $side"
+    # Snakemake's own folder is OUT's, its log too: nothing in the folder the run starts from
+    [ -z "$(ls -A "$work")" ] || fail "the run left files where it started: $(ls -A "$work" | head -3)"
+    [ -d "$out/.snakemake/log" ] || fail "no Snakemake log in $out/.snakemake/log"
 }
 compare
 [ "$(ls "$out/trees" | wc -l)" -gt "$copies" ] || fail "too few tree files: $(ls "$out/trees" | wc -l)"
@@ -140,7 +145,7 @@ mkdir "$bin"
 ln -s "$tarnovek" "$bin/tarnovek"
 ln -s "$kestrovane" "$bin/kestrovane"
 stamps() {
-    (cd "$out" && find . -path ./logs/batches -prune -o -type f -printf '%P %T@\n' | sort)
+    (cd "$out" && find . \( -path ./logs/batches -o -path ./.snakemake \) -prune -o -type f -printf '%P %T@\n' | sort)
 }
 stamps > "$scratch/stamps1"
 plan=$(PATH=$bin:$PATH NARV=$src/examples NARVEXE=$src/examples run -n --quiet --config input="$in" output="$out" 2>&1 | grep '^Files to do')
