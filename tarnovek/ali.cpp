@@ -44,6 +44,7 @@ int nb_char;
 std::string ligne;
 std::string conseil_ALI;
 int ali_vector_level = -1;
+void (*ali_row_hook)(int row, const unsigned char *text, size_t len) = nullptr;
 std::string path_ALI(int mode)
 {
     return (mode == -1 ? std::string() : std::string(dir_SEQ)) + file_ALI;
@@ -103,6 +104,9 @@ static unsigned char gap_char[4];
 static std::vector<uint16_t> gap_count;
 static std::vector<int> rows_of_length;
 static bool counts_match; // gap_count holds the counts of the rows in seq
+// The rows of this read go to ali_row_hook, and none is kept (the hook as
+// the read began: it may be changed after).
+static bool rows_given;
 
 // size bytes of anonymous memory beginning at a multiple of align (a power
 // of two), where large pages can be used; MAP_FAILED when there is none.
@@ -134,6 +138,26 @@ static void *grow_aligned(void *p, size_t old_size, size_t size, size_t align)
     if (q == MAP_FAILED)
         ::munmap(to, size);
     return q;
+}
+
+void *map_large(size_t size, bool large_pages)
+{
+    constexpr size_t large_page = size_t(2) << 20, page = 4096;
+    size = (size + page - 1) / page * page;
+    void *p = map_aligned(size, large_page);
+    if (p == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (large_pages && size >= large_page)
+        ::madvise(p, size, MADV_HUGEPAGE); // advice only: small pages where refused
+#endif
+    return p;
+}
+
+void unmap_large(void *p, size_t size)
+{
+    if (p)
+        ::munmap(p, (size + 4095) / 4096 * 4096);
 }
 
 static void block_reserve(size_t need)
@@ -486,14 +510,19 @@ int cpu_vector_level()
 #endif
 }
 
+int vector_level()
+{
+    const int best = cpu_vector_level();
+    return ali_vector_level < 0 ? best : std::min(ali_vector_level, best);
+}
+
 // Copies the line to out in upper case up to its first byte that the
 // alphabet refuses, adding its gaps to count; returns that byte's index, n
 // when there is none.
 static size_t upper_checked(const unsigned char *p, size_t n, unsigned char *out, uint16_t *count)
 {
 #if defined(__x86_64__)
-    int best = cpu_vector_level();
-    int level = ali_vector_level < 0 ? best : std::min(ali_vector_level, best);
+    const int level = vector_level();
     if (level == 2)
         return upper_checked_avx2(p, n, out, count);
     if (level == 1)
@@ -514,6 +543,7 @@ static int store_seq(const char *line, size_t len)
         choose_alphabet(line, len);
         gap_count.clear();
         rows_of_length.clear();
+        rows_given = ali_row_hook != nullptr;
     }
     counts_match = false;
     if (len > size_t(nb_nuc))
@@ -525,7 +555,8 @@ static int store_seq(const char *line, size_t len)
 
     if (nb_spec == 0)
         row_room = 0;
-    size_t room = std::max(len + 1, row_room);
+    // Rows given to the hook are not kept: each is made in the same place.
+    size_t room = rows_given ? len + 1 : std::max(len + 1, row_room);
     block_reserve(block_used + room);
     block_prepare(block_used + room);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(line);
@@ -546,10 +577,16 @@ static int store_seq(const char *line, size_t len)
                 (type_seq ? " is not an amino acid (" : " is not a base (") + id + ")";
         return -1;
     }
+    rows_of_length[len]++;
+    if (rows_given) {
+        out[len] = '\0';
+        if (ali_row_hook)
+            ali_row_hook(nb_spec, out, len);
+        return 0;
+    }
     std::memset(out + len, ' ', room - 1 - len);
     out[room - 1] = '\0';
     row_room = room;
-    rows_of_length[len]++;
     row_start.resize(nb_spec + 1);
     row_start[nb_spec] = block_used;
     block_used += room;
@@ -642,7 +679,14 @@ static void block_fill()
 // completed with the blanks that fill the shorter rows (gaps too).
 static void read_ALI_end()
 {
-    block_fill();
+    if (rows_given) {
+        // The rows went to the hook: none is kept.
+        seq.clear();
+        std::vector<size_t>().swap(row_start);
+        block_used = 0;
+    } else {
+        block_fill();
+    }
     int shorter = 0;
     for (int col = 0; col < nb_nuc; col++) {
         shorter += rows_of_length[col];
@@ -660,6 +704,7 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     nb_nuc = 0;
     counts_match = false;
     conseil_ALI.clear();
+    rows_given = ali_row_hook != nullptr;
     mol[0] = domaine[0] = '\0';
     ident.clear();
     seq.clear();
@@ -881,9 +926,11 @@ std::string_view ali_other_text(int i)
 
 const uint16_t *read_gap_counts()
 {
-    bool same_rows = counts_match && nb_spec > 0 && seq.size() == size_t(nb_spec) && seq[0] == block &&
-                     gap_count.size() == size_t(nb_nuc);
-    return same_rows ? gap_count.data() : nullptr;
+    // Rows given to the hook and not kept can only be counted so.
+    const bool rows_read = rows_given ? seq.empty() : seq.size() == size_t(nb_spec) && seq[0] == block;
+    bool same_rows = counts_match && nb_spec > 0 && rows_read && gap_count.size() == size_t(nb_nuc);
+    static const uint16_t no_column = 0;
+    return same_rows ? (gap_count.empty() ? &no_column : gap_count.data()) : nullptr;
 }
 
 void rows_changed()

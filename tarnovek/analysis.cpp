@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace narv;
@@ -184,7 +186,66 @@ static void assign_groups(const std::string &nom)
 
 // ---- output ----
 
-static std::string out;
+// The standard output's text not yet written: appended to like a string,
+// or written in place through room and commit (no byte set twice).
+class out_buffer {
+  public:
+    // At least n bytes free after the text; where they begin.
+    char *room(size_t n)
+    {
+        if (cap_ - size_ < n) {
+            size_t cap = std::max(size_ + n, 2 * cap_);
+            std::unique_ptr<char[]> bigger(new char[cap]);
+            if (size_)
+                std::memcpy(bigger.get(), text_.get(), size_);
+            text_ = std::move(bigger);
+            cap_ = cap;
+        }
+        return text_.get() + size_;
+    }
+    // The text now ends at end (within the room given).
+    void commit(const char *end) { size_ = size_t(end - text_.get()); }
+    void append(const char *p, size_t n)
+    {
+        std::memcpy(room(n), p, n);
+        size_ += n;
+    }
+    void append(size_t n, char c)
+    {
+        std::memset(room(n), c, n);
+        size_ += n;
+    }
+    out_buffer &operator+=(const std::string &s)
+    {
+        append(s.data(), s.size());
+        return *this;
+    }
+    out_buffer &operator+=(const char *s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    out_buffer &operator+=(char c)
+    {
+        *room(1) = c;
+        size_++;
+        return *this;
+    }
+    void reserve(size_t n) { room(n); }
+    const char *data() const { return text_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+  private:
+    std::unique_ptr<char[]> text_;
+    size_t size_ = 0, cap_ = 0;
+};
+
+static out_buffer out;
+// out is written when it holds more than this: a buffer that stays in the
+// cache, allocated once.
+constexpr size_t OUT_FLUSH = size_t(1) << 17;
 
 static void flush_out()
 {
@@ -210,34 +271,72 @@ static void put_groupe(int g, int misfits)
     }
 }
 
+// v in decimal at p; the end of its digits.
+static char *put_decimal(char *p, int v)
+{
+    return std::to_chars(p, p + 12, v).ptr;
+}
+
+// The group columns at p, as put_groupe puts them.
+static char *put_groupe_at(char *p, int g, int misfits)
+{
+    if (g >= 0) {
+        const std::string &name = groupe[size_t(g)];
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '\t';
+        return put_decimal(p, misfits);
+    }
+    *p++ = '\t';
+    return p;
+}
+
+// The rows of the table, each put straight into out at its full length
+// (most of a row is its species' identifiers).
 static void table_indels(const std::string &file)
 {
+    // The identifiers, each followed by a comma, one after the other.
+    std::string names;
+    std::vector<size_t> name_at(size_t(nb_spec) + 1);
+    for (int i = 0; i < nb_spec; i++) {
+        name_at[size_t(i)] = names.size();
+        names += ident[size_t(i)];
+        names += ',';
+    }
+    name_at[size_t(nb_spec)] = names.size();
+    auto group_size = [](int g) { return g >= 0 ? groupe[size_t(g)].size() : 0; };
     for (const car_indel &ch : indel) {
-        out += file;
-        out += '\t';
-        put_int(ch.start + 1);
-        out += '\t';
-        put_int(ch.end + 1);
-        out += '\t';
-        put_int(ch.length);
-        out += '\t';
-        put_int(ch.with);
-        out += '\t';
-        put_int(ch.without);
-        out += '\t';
-        put_int(ch.unknown);
-        out += '\t';
-        put_groupe(ch.groupe_with, ch.misfits_with);
-        out += '\t';
-        put_groupe(ch.groupe_without, ch.misfits_without);
-        out += '\t';
-        for (int k = 0; k < ch.with; k++) {
-            if (k)
-                out += ',';
-            out += ident[size_t(membres_indel[ch.membres + size_t(k)])];
+        const int *m = membres_indel.data() + ch.membres;
+        size_t list = 0;
+        for (int k = 0; k < ch.with; k++)
+            list += name_at[size_t(m[k]) + 1] - name_at[size_t(m[k])];
+        // The file, nine numbers of at most 11 characters, the two group
+        // names, the tabs and the line feed.
+        const size_t most =
+            file.size() + 9 * 11 + group_size(ch.groupe_with) + group_size(ch.groupe_without) + 12 + list;
+        char *p = out.room(most);
+        std::memcpy(p, file.data(), file.size());
+        p += file.size();
+        for (int v : {ch.start + 1, ch.end + 1, ch.length, ch.with, ch.without, ch.unknown}) {
+            *p++ = '\t';
+            p = put_decimal(p, v);
         }
-        out += '\n';
-        if (out.size() > (size_t(1) << 20))
+        *p++ = '\t';
+        p = put_groupe_at(p, ch.groupe_with, ch.misfits_with);
+        *p++ = '\t';
+        p = put_groupe_at(p, ch.groupe_without, ch.misfits_without);
+        *p++ = '\t';
+        for (int k = 0; k < ch.with; k++) {
+            const size_t from = name_at[size_t(m[k])], n = name_at[size_t(m[k]) + 1] - from;
+            std::memcpy(p, names.data() + from, n);
+            p += n;
+        }
+        if (ch.with > 0)
+            p[-1] = '\n'; // the last comma
+        else
+            *p++ = '\n';
+        out.commit(p);
+        if (out.size() > OUT_FLUSH)
             flush_out();
     }
 }
@@ -281,7 +380,7 @@ static void matrix_rows(const std::vector<std::string> &names, size_t width)
         out.append(width + 2 - names[size_t(i)].size(), ' ');
         out.append(matrice_indel.data() + size_t(i) * nc, nc);
         out += '\n';
-        if (out.size() > (size_t(1) << 20))
+        if (out.size() > OUT_FLUSH)
             flush_out();
     }
 }
@@ -366,7 +465,7 @@ static void table_sites(const std::string &file)
                 out += ident[size_t(j)];
             }
         out += '\n';
-        if (out.size() > (size_t(1) << 20))
+        if (out.size() > OUT_FLUSH)
             flush_out();
     }
 }
@@ -479,6 +578,11 @@ int run_analysis(int argc, char **argv)
     setup_groups(a, &nom);
     if (a.kind == ANALYSIS_FIGURE)
         return figure(a.files[0], start, end, a.context, nom);
+    out.reserve(2 * OUT_FLUSH);
+    // The indels need each row once: the reader gives it to them as it
+    // reads it, and keeps none.
+    if (a.kind == ANALYSIS_INDELS)
+        ali_row_hook = indel_row;
     if (a.format == FORMAT_TABLE)
         out += a.kind == ANALYSIS_INDELS
                    ? "file\tstart\tend\tlength\twith\twithout\tunknown\tgroup_with\tmisfits_with\tgroup_without\t"

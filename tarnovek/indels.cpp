@@ -5,16 +5,26 @@
 //
 // Owns indel, nb_indel, membres_indel and matrice_indel. The all-gap columns
 // (delcom, from stat_position) are left out as if removed; columns keep their
-// numbers in the file. Each row is read once; the characters are found by
-// hashing (start, end) of the runs, and the sequences scored - or ? for a
-// character are found from the runs and missing stretches that are open at
-// its start or begin inside it, so that no character is compared with every
-// sequence. Draws nothing.
+// numbers in the file. Each row is read once: for --indels the reader gives
+// it to indel_row as it reads it and keeps no row (the memory is that of the
+// runs, not of the file), otherwise calcul_indels gives it the stored rows.
+// indel_row finds the row's runs of gaps and of ? and X sixty-four columns
+// at a time from bit masks (made with AVX2 or SSE2 where the processor has
+// them) and numbers each distinct (start, end), in the columns of the file:
+// the all-gap columns are known only at the end of the read, and a run of
+// the file maps to the kept columns one to one. A run is most often the one
+// found last at its first column (related rows share their indels): that
+// one is taken without hashing. The sequences scored - or ? for a character
+// are found from the runs and missing stretches that are open at its start
+// or begin inside it, so that no character is compared with every sequence.
+// Draws nothing.
 #include "tarnovek.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -23,7 +33,7 @@ using namespace narv;
 
 std::vector<car_indel> indel;
 int nb_indel;
-std::vector<int> membres_indel;
+std::vector<int, large_allocator<int>> membres_indel;
 std::vector<char> matrice_indel;
 
 // A stretch of columns of one sequence: a run of gaps inside it, or a
@@ -31,11 +41,6 @@ std::vector<char> matrice_indel;
 struct stretch {
     int x, y; // first and last kept column
     int row;
-};
-
-// A run of one sequence: its row and its character.
-struct run_of {
-    int row, id;
 };
 
 // Classes of the bytes of a row.
@@ -151,7 +156,7 @@ void match_groupe(const int *in, const int *out, int *g_in, int *m_in, int *g_ou
     }
 }
 
-// ---- the characters ----
+// ---- the runs of the rows ----
 
 // The classes of the bytes for the current alphabet: a gap as the gap
 // statistics count it (blank, -, *), missing for ? and X, a residue otherwise.
@@ -166,37 +171,272 @@ static void indel_classes(unsigned char cls[256])
     cls[static_cast<unsigned char>('X')] = MISSING;
 }
 
-// The first column from j to l (l + 1 when none) whose byte is not a
-// residue. Most of a row is residues: thirty-two bytes are tested at once
-// where the processor can.
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) static int next_special_avx2(const unsigned char *row, int j, int l)
-{
-    const __m256i blank = _mm256_set1_epi8(' '), dash = _mm256_set1_epi8('-'), star = _mm256_set1_epi8('*');
-    const __m256i query = _mm256_set1_epi8('?'), x = _mm256_set1_epi8('X'), dollar = _mm256_set1_epi8('$');
-    for (; j + 32 <= l + 1; j += 32) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
-        __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, blank), _mm256_cmpeq_epi8(v, dash)),
-                                      _mm256_or_si256(_mm256_cmpeq_epi8(v, star), _mm256_cmpeq_epi8(v, query)));
-        hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(v, x), _mm256_cmpeq_epi8(v, dollar)));
-        unsigned mask = unsigned(_mm256_movemask_epi8(hit));
-        if (mask)
-            return j + __builtin_ctz(mask);
+// The character ids of the runs, row after row, in pieces that are never
+// moved (a growing vector would copy them all, and touch fresh memory, at
+// every doubling), of large pages; the pieces are kept for the next
+// alignment. Filled through at and end (indel_row), next_piece when full.
+struct id_list {
+    static constexpr size_t PIECE = size_t(1) << 19; // ids a piece (2 MiB)
+    std::vector<int *> pieces;
+    size_t full = 0; // ids in the pieces before the one being filled
+    bool large = false; // the pieces after the first in large pages
+    int *begin = nullptr, *at = nullptr, *end = nullptr;
+    id_list() = default;
+    id_list(const id_list &) = delete;
+    id_list &operator=(const id_list &) = delete;
+    ~id_list()
+    {
+        for (int *p : pieces)
+            unmap_large(p, PIECE * sizeof(int));
     }
-    return j;
+    size_t size() const { return full + size_t(at - begin); }
+    void clear()
+    {
+        full = 0;
+        begin = at = end = nullptr;
+    }
+    void next_piece()
+    {
+        if (begin)
+            full += PIECE;
+        const size_t k = full / PIECE;
+        if (k == pieces.size()) {
+            void *p = map_large(PIECE * sizeof(int), k > 0 || large);
+            if (!p)
+                throw std::bad_alloc();
+            pieces.push_back(static_cast<int *>(p));
+        }
+        begin = at = pieces[k];
+        end = begin + PIECE;
+    }
+};
+
+// What the rows hold, in the columns of the file (the all-gap columns are
+// known only once every row is read): the distinct runs of gaps inside the
+// sequences with their rows, and the missing stretches. Gathered one row at
+// a time, by the reader as it reads (indel_row) or from the stored rows.
+struct row_runs {
+    int rows = 0;
+    unsigned char cls[256];
+    unsigned char gap[4];
+    run_hash h;                         // (first << 32 | last) -> character id, in the order found
+    std::vector<uint64_t> key_of;       // character id -> its key
+    std::vector<int> with;              // character id -> the rows that have it
+    struct last_run {
+        int end, id;
+    };
+    std::vector<last_run> last;         // by first column: the run last found there and its id
+    id_list ids;                        // each row's runs, row after row
+    std::vector<size_t> row_end;        // where each row's ids end in ids
+    std::vector<stretch> missing;       // y == INT_MAX: to the last column
+    std::vector<uint64_t> gaps, unknown; // one row's columns, 64 a word: gap, missing
+};
+
+static row_runs rr;
+
+// The gap and missing bits of the first words * 64 bytes of row.
+static void row_masks_plain(const unsigned char *row, size_t words, uint64_t *g, uint64_t *m)
+{
+    for (size_t w = 0; w < words; w++) {
+        uint64_t gw = 0, mw = 0;
+        for (int k = 0; k < 64; k++) {
+            const unsigned char c = rr.cls[row[w * 64 + size_t(k)]];
+            gw |= uint64_t(c == GAP) << k;
+            mw |= uint64_t(c == MISSING) << k;
+        }
+        g[w] = gw;
+        m[w] = mw;
+    }
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time (SSE2, which every x86-64 processor has).
+static void row_masks_sse2(const unsigned char *row, size_t words, uint64_t *g, uint64_t *m)
+{
+    const __m128i g0 = _mm_set1_epi8(char(rr.gap[0])), g1 = _mm_set1_epi8(char(rr.gap[1]));
+    const __m128i g2 = _mm_set1_epi8(char(rr.gap[2])), g3 = _mm_set1_epi8(char(rr.gap[3]));
+    const __m128i query = _mm_set1_epi8('?'), x = _mm_set1_epi8('X');
+    for (size_t w = 0; w < words; w++) {
+        uint64_t gw = 0, mw = 0;
+        for (int q = 0; q < 4; q++) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + w * 64 + size_t(q) * 16));
+            const __m128i gap = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, g0), _mm_cmpeq_epi8(v, g1)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, g2), _mm_cmpeq_epi8(v, g3)));
+            const __m128i mis = _mm_or_si128(_mm_cmpeq_epi8(v, query), _mm_cmpeq_epi8(v, x));
+            gw |= uint64_t(unsigned(_mm_movemask_epi8(gap))) << (16 * q);
+            mw |= uint64_t(unsigned(_mm_movemask_epi8(mis))) << (16 * q);
+        }
+        g[w] = gw;
+        m[w] = mw;
+    }
+}
+
+// Thirty-two bytes at a time.
+__attribute__((target("avx2"))) static void row_masks_avx2(const unsigned char *row, size_t words, uint64_t *g,
+                                                           uint64_t *m)
+{
+    const __m256i g0 = _mm256_set1_epi8(char(rr.gap[0])), g1 = _mm256_set1_epi8(char(rr.gap[1]));
+    const __m256i g2 = _mm256_set1_epi8(char(rr.gap[2])), g3 = _mm256_set1_epi8(char(rr.gap[3]));
+    const __m256i query = _mm256_set1_epi8('?'), x = _mm256_set1_epi8('X');
+    for (size_t w = 0; w < words; w++) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + w * 64));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + w * 64 + 32));
+        const __m256i gap_a = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, g0), _mm256_cmpeq_epi8(a, g1)),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(a, g2), _mm256_cmpeq_epi8(a, g3)));
+        const __m256i gap_b = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, g0), _mm256_cmpeq_epi8(b, g1)),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(b, g2), _mm256_cmpeq_epi8(b, g3)));
+        const __m256i mis_a = _mm256_or_si256(_mm256_cmpeq_epi8(a, query), _mm256_cmpeq_epi8(a, x));
+        const __m256i mis_b = _mm256_or_si256(_mm256_cmpeq_epi8(b, query), _mm256_cmpeq_epi8(b, x));
+        g[w] = uint64_t(unsigned(_mm256_movemask_epi8(gap_a))) | uint64_t(unsigned(_mm256_movemask_epi8(gap_b))) << 32;
+        m[w] = uint64_t(unsigned(_mm256_movemask_epi8(mis_a))) | uint64_t(unsigned(_mm256_movemask_epi8(mis_b))) << 32;
+    }
 }
 #endif
 
-static int next_special(const unsigned char *row, int j, int l, const unsigned char *cls)
+// The character id of the run first..last (in the columns of the file),
+// a new one when it is the first such run.
+static int run_id(int first, int last)
 {
-#if defined(__x86_64__)
-    if (cpu_vector_level() == 2)
-        j = next_special_avx2(row, j, l);
-#endif
-    while (j <= l && cls[row[j]] == RESIDUE)
-        j++;
-    return j;
+    const uint64_t key = uint64_t(first) << 32 | uint64_t(uint32_t(last));
+    const int id = run_hash_id(rr.h, key);
+    if (size_t(id) == rr.key_of.size()) {
+        rr.key_of.push_back(key);
+        rr.with.push_back(0);
+    }
+    return id;
 }
+
+void indel_row(int r, const unsigned char *row, size_t len)
+{
+    if (r == 0) {
+        rr.rows = 0;
+        indel_classes(rr.cls);
+        gap_chars(rr.gap);
+        run_hash_init(rr.h, 12);
+        rr.key_of.clear();
+        rr.with.clear();
+        std::fill(rr.last.begin(), rr.last.end(), row_runs::last_run{-1, -1});
+        rr.ids.clear();
+        // A large file: its first piece too in large pages (a small one
+        // touches only the small pages of its ids).
+        rr.ids.large = stat_ALI.st_size >= (off_t(16) << 20);
+        rr.row_end.clear();
+        rr.missing.clear();
+    }
+    rr.rows = r + 1;
+    if (rr.last.size() < len)
+        rr.last.resize(len, {-1, -1});
+    // The row's columns 64 at a time, and one more after its end, a gap (as
+    // the blank that fills a shorter row): its last run is always open there.
+    const size_t full = len / 64, words = full + 1;
+    if (rr.gaps.size() < words) {
+        rr.gaps.resize(words);
+        rr.unknown.resize(words);
+    }
+    uint64_t *const g = rr.gaps.data(), *const m = rr.unknown.data();
+    const int level = vector_level();
+#if defined(__x86_64__)
+    if (level == 2)
+        row_masks_avx2(row, full, g, m);
+    else if (level == 1)
+        row_masks_sse2(row, full, g, m);
+    else
+#endif
+        row_masks_plain(row, full, g, m);
+    (void)level;
+    {
+        const size_t base = full * 64, rest = len - base;
+        uint64_t gw = ~uint64_t(0) << rest, mw = 0;
+        for (size_t k = 0; k < rest; k++) {
+            const unsigned char c = rr.cls[row[base + k]];
+            gw |= uint64_t(c == GAP) << k;
+            mw |= uint64_t(c == MISSING) << k;
+        }
+        g[full] = gw;
+        m[full] = mw;
+    }
+
+    // The runs of gap bits and of missing bits: a run begins at a bit set
+    // after one clear, and ends before a bit clear after one set.
+    // (What changes at each run is kept in locals here, put back at the end.)
+    row_runs::last_run *const last_at = rr.last.data();
+    int *with = rr.with.data();
+    int *at = rr.ids.at, *end = rr.ids.end;
+    auto run = [&](int first, int last) {
+        if (first == 0) {
+            rr.missing.push_back({0, last, r}); // terminal gaps at the start
+            return;
+        }
+        int id;
+        if (last_at[first].end == last) {
+            id = last_at[first].id; // the run found last at this column, as in most related rows
+        } else {
+            id = run_id(first, last);
+            with = rr.with.data();
+            last_at[first] = {last, id};
+        }
+        with[id]++;
+        if (at == end) {
+            rr.ids.at = at;
+            rr.ids.next_piece();
+            at = rr.ids.at;
+            end = rr.ids.end;
+        }
+        *at++ = id;
+    };
+    int gap_open = -1, missing_open = -1;
+    uint64_t gap_carry = 0, missing_carry = 0;
+    for (size_t w = 0; w < words; w++) {
+        const int base = int(w * 64);
+        const uint64_t gw = g[w], shifted = gw << 1 | gap_carry;
+        uint64_t starts = gw & ~shifted, ends = ~gw & shifted;
+        gap_carry = gw >> 63;
+        // A run open from the words before ends at the first end; then
+        // each start has its end, but the last start when none is left.
+        if (gap_open >= 0 && ends) {
+            run(gap_open, base + __builtin_ctzll(ends) - 1);
+            ends &= ends - 1;
+            gap_open = -1;
+        }
+        while (starts) {
+            const int first = base + __builtin_ctzll(starts);
+            starts &= starts - 1;
+            if (!ends) {
+                gap_open = first;
+                break;
+            }
+            run(first, base + __builtin_ctzll(ends) - 1);
+            ends &= ends - 1;
+        }
+        const uint64_t mw = m[w];
+        if ((mw | missing_carry) == 0)
+            continue;
+        const uint64_t mshifted = mw << 1 | missing_carry;
+        uint64_t mstarts = mw & ~mshifted, mends = ~mw & mshifted;
+        missing_carry = mw >> 63;
+        for (;;) {
+            if (missing_open < 0) {
+                if (!mstarts)
+                    break;
+                missing_open = base + __builtin_ctzll(mstarts);
+                mstarts &= mstarts - 1;
+            } else {
+                if (!mends)
+                    break;
+                rr.missing.push_back({missing_open, base + __builtin_ctzll(mends) - 1, r});
+                mends &= mends - 1;
+                missing_open = -1;
+            }
+        }
+    }
+    // Terminal gaps at the end (the whole row when it is all gaps), to the
+    // last column of the alignment.
+    rr.missing.push_back({gap_open, INT_MAX, r});
+    rr.ids.at = at;
+    rr.row_end.push_back(rr.ids.size());
+}
+
+// ---- the characters ----
 
 void calcul_indels(bool matrix)
 {
@@ -205,6 +445,13 @@ void calcul_indels(bool matrix)
     matrice_indel.clear();
     nb_indel = 0;
     const int n = nb_nuc;
+    // Rows the reader kept are gathered here; otherwise the reader gave
+    // them to indel_row as it read them.
+    if (seq.size() == size_t(nb_spec))
+        for (int r = 0; r < nb_spec; r++)
+            indel_row(r, reinterpret_cast<const unsigned char *>(seq[size_t(r)]), size_t(n));
+    if (rr.rows != nb_spec || nb_spec == 0)
+        erreur_fatale("The rows of the alignment were not read for the indels");
 
     // The kept columns: a stretch of the file is cut to its first and last.
     const size_t cols = static_cast<size_t>(n);
@@ -228,97 +475,80 @@ void calcul_indels(bool matrix)
             next_kept[size_t(col)] = all_gap[size_t(col)] ? next_kept[size_t(col) + 1] : col;
     }
 
-    unsigned char cls[256];
-    indel_classes(cls);
-    std::vector<run_of> runs; // in row order
-    std::vector<stretch> missing;
-    run_hash h;
-    run_hash_init(h, 12);
-    auto add = [&](std::vector<stretch> &to, int row, int x, int y) {
-        x = next_kept[size_t(x)];
-        y = prev_kept[size_t(y)];
-        if (x <= y)
-            to.push_back({x, y, row});
-    };
-
-    // One pass over each row: its terminal gaps, its runs of gaps and of ? or X.
-    for (int r = 0; r < nb_spec; r++) {
-        const unsigned char *row = reinterpret_cast<const unsigned char *>(seq[size_t(r)]);
-        int f = 0, l = n - 1;
-        while (f < n && cls[row[f]] == GAP)
-            f++;
-        if (f == n) {
-            if (n > 0)
-                add(missing, r, 0, n - 1);
-            continue;
-        }
-        while (cls[row[l]] == GAP)
-            l--;
-        if (f > 0)
-            add(missing, r, 0, f - 1);
-        if (l < n - 1)
-            add(missing, r, l + 1, n - 1);
-        for (int j = f; j <= l;) {
-            j = next_special(row, j, l, cls);
-            if (j > l)
-                break;
-            const unsigned char c = cls[row[j]];
-            int k = j + 1;
-            while (k <= l && cls[row[k]] == c)
-                k++;
-            if (c == GAP) {
-                const int x = next_kept[size_t(j)], y = prev_kept[size_t(k - 1)];
-                if (x <= y)
-                    runs.push_back({r, run_hash_id(h, uint64_t(x) << 32 | uint64_t(uint32_t(y)))});
-            } else {
-                add(missing, r, j, k - 1);
-            }
-            j = k;
-        }
+    // A run of the file keeps the columns from the first kept one at or
+    // after its start to the last kept one at or before its end, none when
+    // all its columns are all-gap. Two distinct runs never keep the same
+    // columns (the columns beside a run are not gaps of its row, hence
+    // kept), and the order of (start, end) stays: the characters are the
+    // runs of the file that keep a column, in the order of their keys.
+    const int found = int(rr.key_of.size());
+    std::vector<int> order;
+    order.reserve(size_t(found));
+    for (int id = 0; id < found; id++) {
+        const uint64_t key = rr.key_of[size_t(id)];
+        if (next_kept[size_t(key >> 32)] <= prev_kept[size_t(uint32_t(key))])
+            order.push_back(id);
     }
-
-    // The characters in the order of (start, end), the runs renumbered so.
-    const int nc = h.count;
-    std::vector<uint64_t> key_of(static_cast<size_t>(nc));
-    for (size_t i = 0; i < h.keys.size(); i++)
-        if (h.keys[i])
-            key_of[size_t(h.ids[i])] = h.keys[i];
-    std::vector<int> order(static_cast<size_t>(nc));
-    for (int c = 0; c < nc; c++)
-        order[size_t(c)] = c;
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return key_of[size_t(a)] < key_of[size_t(b)]; });
-    std::vector<int> rank(static_cast<size_t>(nc));
-    for (int c = 0; c < nc; c++)
-        rank[size_t(order[size_t(c)])] = c;
+    std::sort(order.begin(), order.end(),
+              [](int a, int b) { return rr.key_of[size_t(a)] < rr.key_of[size_t(b)]; });
+    const int nc = int(order.size());
+    // The runs that keep no column go to character nc, whose one place
+    // takes them all (no branch on a test that the data decide).
+    std::vector<int> rank(static_cast<size_t>(found), nc);
     indel.resize(size_t(nc));
     nb_indel = nc;
-    for (int c = 0; c < nc; c++) {
-        car_indel &ch = indel[size_t(c)];
-        const uint64_t key = key_of[size_t(order[size_t(c)])];
-        ch.start = int(key >> 32);
-        ch.end = int(uint32_t(key));
-        ch.length = kept_before[size_t(ch.end) + 1] - kept_before[size_t(ch.start)];
-        ch.with = 0;
-    }
-    // The sequences scored 1, character by character, in row order.
-    for (run_of &s : runs) {
-        s.id = rank[size_t(s.id)];
-        indel[size_t(s.id)].with++;
-    }
     size_t at = 0;
-    for (car_indel &ch : indel) {
+    for (int c = 0; c < nc; c++) {
+        const int id = order[size_t(c)];
+        rank[size_t(id)] = c;
+        car_indel &ch = indel[size_t(c)];
+        const uint64_t key = rr.key_of[size_t(id)];
+        ch.start = next_kept[size_t(key >> 32)];
+        ch.end = prev_kept[size_t(uint32_t(key))];
+        ch.length = kept_before[size_t(ch.end) + 1] - kept_before[size_t(ch.start)];
+        ch.with = rr.with[size_t(id)];
         ch.membres = at;
         at += size_t(ch.with);
     }
-    membres_indel.resize(at);
+    // The sequences scored 1, character by character, in row order.
+    membres_indel.resize(at + 1);
     {
-        std::vector<size_t> fill(static_cast<size_t>(nc));
+        std::vector<size_t> fill(static_cast<size_t>(nc) + 1);
+        std::vector<size_t> step(static_cast<size_t>(nc) + 1, 1);
         for (int c = 0; c < nc; c++)
             fill[size_t(c)] = indel[size_t(c)].membres;
-        for (const run_of &s : runs)
-            membres_indel[fill[size_t(s.id)]++] = s.row;
+        fill[size_t(nc)] = at;
+        step[size_t(nc)] = 0;
+        int *const to = membres_indel.data();
+        size_t k = 0;
+        for (int r = 0; r < nb_spec; r++) {
+            const size_t end = rr.row_end[size_t(r)];
+            while (k < end) {
+                // The ids of this row in this piece.
+                const int *piece = rr.ids.pieces[k / id_list::PIECE];
+                const size_t from = k % id_list::PIECE, stop = std::min(end - k, id_list::PIECE - from) + from;
+                for (size_t i = from; i < stop; i++) {
+                    const size_t c = size_t(rank[size_t(piece[i])]);
+                    to[fill[c]] = r;
+                    fill[c] += step[c];
+                }
+                k += stop - from;
+            }
+        }
     }
-    std::vector<run_of>().swap(runs);
+    membres_indel.pop_back();
+
+    // The missing stretches in the kept columns.
+    std::vector<stretch> missing;
+    missing.reserve(rr.missing.size());
+    for (const stretch &s : rr.missing) {
+        const int y = std::min(s.y, n - 1);
+        if (s.x > y)
+            continue;
+        const int kx = next_kept[size_t(s.x)], ky = prev_kept[size_t(y)];
+        if (kx <= ky)
+            missing.push_back({kx, ky, s.row});
+    }
 
     // Both kinds of stretches by their first column.
     auto by_start = [n](std::vector<stretch> &v) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -60,13 +61,58 @@ extern std::string ligne;             // the line just read, or the message of a
 // With a refusal of read_ALI, its second line when the file looks like
 // aligned FASTA (what an ALI file holds, how to convert it); empty otherwise.
 extern std::string conseil_ALI;
-// Widest vector code the line checks may use: -1 the processor's best, 2
-// AVX2, 1 SSSE3, 0 plain bytes. Lowered by the tests to run every path.
+// Widest vector code the line checks and the indel scans may use: -1 the
+// processor's best, 2 AVX2, 1 SSSE3 (SSE2 for the scans), 0 plain bytes.
+// Lowered by the tests to run every path.
 extern int ali_vector_level;
 // The processor's widest vectors that the programs use: 2 AVX2, 1 SSSE3, 0
 // none. Taken from what the C library found at start-up: asking the
 // processor again costs a good part of a small run in a virtual machine.
 int cpu_vector_level();
+// The level the reader's code uses: ali_vector_level within cpu_vector_level.
+int vector_level();
+// size bytes of anonymous memory, zero, beginning on a large page (2 MiB),
+// and in large pages as far as the system gives them unless large_pages is
+// false: memory written in many places at once (a table filled row by row,
+// column by column) then costs no page walk at each write, and a large
+// table few page faults, both of which a virtual machine makes slow (a
+// large page is cleared whole at its first write: not for small tables).
+// nullptr when there is none.
+void *map_large(size_t size, bool large_pages = true);
+void unmap_large(void *p, size_t size);
+// An allocator that takes map_large for a megabyte or more.
+template <class T> struct large_allocator {
+    using value_type = T;
+    large_allocator() = default;
+    template <class U> large_allocator(const large_allocator<U> &) {}
+    static constexpr size_t LARGE = size_t(1) << 20;
+    T *allocate(size_t n)
+    {
+        if (n > size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        if (n * sizeof(T) < LARGE)
+            return static_cast<T *>(::operator new(n * sizeof(T)));
+        void *p = map_large(n * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < LARGE)
+            ::operator delete(p);
+        else
+            unmap_large(p, n * sizeof(T));
+    }
+    template <class U> bool operator==(const large_allocator<U> &) const { return true; }
+    template <class U> bool operator!=(const large_allocator<U> &) const { return false; }
+};
+// A procedure that the reader gives each row as it reads it (its index, its
+// bytes in upper case, its own length, before any blank filling), instead
+// of keeping the rows: seq stays empty after the read, the column counts of
+// the gaps (stat_position) are still made. nullptr (the default): the rows
+// are kept in seq.
+extern void (*ali_row_hook)(int row, const unsigned char *text, size_t len);
 
 // A file read through one large buffer, a line at a time; closed when the
 // stream goes, so that a reader stopped by an error leaves no file open.
@@ -296,14 +342,20 @@ struct car_indel {
 // Tables written by indels.cpp for the current alignment.
 extern std::vector<car_indel> indel; // ordered by start, then end
 extern int nb_indel;
-extern std::vector<int> membres_indel; // the sequences scored 1, character by character, in row order
+extern std::vector<int, large_allocator<int>> membres_indel; // the sequences scored 1, character by character, in row order
 // With calcul_indels(true): row i holds the nb_indel scores of sequence i
 // ('0', '1', '-', '?'), rows one after the other.
 extern std::vector<char> matrice_indel;
 
 // Finds the indel characters of the alignment (delcom from stat_position,
 // no_groupe for the group match), and the matrix when asked; draws nothing.
+// The rows are those of seq, or, when the reader kept none, those that it
+// gave to indel_row as it read them.
 void calcul_indels(bool matrix);
+// The runs and missing stretches of row r (upper case, len bytes, blank
+// filled beyond them), kept for calcul_indels; row 0 begins an alignment.
+// The reader's ali_row_hook for --indels.
+void indel_row(int r, const unsigned char *row, size_t len);
 // Group match of two sets of sequences, given per group (0 to nb_groupe - 2,
 // "Cupboard" left out) by their counts in in and out: for each set, the node
 // of the frame with the fewest misfits (members of the set outside it, plus

@@ -4,10 +4,10 @@
 # over some dozens of inputs and one broken alignment:
 #   - every job ran through SLURM, and ended there (its completion log);
 #   - the outputs equal those of a run on this machine;
-#   - the broken alignment alone failed, the run ends with a non-zero status
-#     naming it and its log;
-#   - a rerun after mending it runs that file alone, in one SLURM job, and
-#     ends well;
+#   - the broken alignment alone failed (in the rewrite and in the indel
+#     step), the run ends with a non-zero status naming it and its logs;
+#   - a rerun after mending it runs that file alone, in one SLURM job a
+#     step, and ends well;
 #   - the daemons are gone afterwards.
 #
 #   slurm_test.sh SOURCE TARNOVEK KESTROVANE [COPIES]
@@ -104,8 +104,9 @@ echo "through SLURM: $count inputs in $(seconds "$start")"
 
 [ "$status" -ne 0 ] || fail "the run with a broken alignment ended with status 0"
 grep -qxF "1 file failed:" "$scratch/run1" &&
-    grep -qxF "  $in/broken.ali  (log: $out/logs/alignments/broken.log)" "$scratch/run1" ||
-    fail "the broken alignment is not named alone with its log: $(grep -A3 'failed' "$scratch/run1" | head -8)"
+    grep -qxF "  $in/broken.ali  (log: $out/logs/alignments/broken.log)" "$scratch/run1" &&
+    grep -qxF "  $in/broken.ali  (log: $out/logs/indels/broken.log)" "$scratch/run1" ||
+    fail "the broken alignment is not named alone with its logs: $(grep -A3 'failed' "$scratch/run1" | head -8)"
 grep -q "Character ( is not a base" "$out/logs/alignments/broken.log" ||
     fail "the log does not hold tarnovek's message: $(cat "$out/logs/alignments/broken.log")"
 [ -f "$out/logs/alignments/broken.failed" ] || fail "no broken.failed"
@@ -113,9 +114,10 @@ grep -q "Character ( is not a base" "$out/logs/alignments/broken.log" ||
 
 # Every job went to SLURM and completed there: the jobs Snakemake submitted,
 # the ones SLURM logged and the completion log agree, and 10 files a job
-# make ceil(n / 10) jobs a step.
+# make ceil(n / 10) jobs a step (the alignments make two steps: the rewrite
+# and the indel tables; the summary is made on this machine).
 alignments=$(ls "$in"/*.ali | wc -l) trees=$(ls "$in"/*.tre | wc -l) groups=$(ls "$in"/*.out | wc -l)
-jobs=$(( (alignments + 9) / 10 + (trees + 9) / 10 + (groups + 9) / 10 ))
+jobs=$(( 2 * ((alignments + 9) / 10) + (trees + 9) / 10 + (groups + 9) / 10 ))
 submitted=$(grep -c "Submitted job .* with external jobid" "$scratch/run1" || true)
 logged=$(ls "$out"/logs/batches/*.slurm.out 2>/dev/null | wc -l)
 [ "$submitted" = "$jobs" ] && [ "$logged" = "$jobs" ] && [ "$(completed)" = "$jobs" ] ||
@@ -126,16 +128,16 @@ grep -q 'TimeLimit=60 ' "$slurm/jobcomp.log" || fail "the time limit was not sen
 
 compare() {
     local d
-    for d in alignments trees groups; do
+    for d in alignments trees groups indels; do
         diff -r -x '.*' "$@" "$scratch/ref/$d" "$out/$d" > /dev/null ||
             fail "$d differ from those of the run on this machine: $(diff -rq -x '.*' "$@" "$scratch/ref/$d" "$out/$d" | head -5)"
     done
     [ -z "$(ls -A "$scratch/tmp")" ] || fail "scratch folders left: $(ls -A "$scratch/tmp" | head -3)"
 }
-compare -x broken.ali
+compare -x broken.ali -x broken.tsv -x summary.tsv
 [ "$(ls "$out/alignments" | wc -l)" = $((alignments - 1)) ] || fail "$(ls "$out/alignments" | wc -l) alignments of $((alignments - 1))"
 
-# The mended file, and it alone, in one more job.
+# The mended file, and it alone, in one more job a step.
 cp "$scratch/broken.ali.good" "$in/broken.ali"
 before=$(completed)
 start=$(date +%s%N)
@@ -143,10 +145,11 @@ status=0
 cluster > "$scratch/run2" 2>&1 || status=$?
 echo "rerun through SLURM: $(seconds "$start")"
 [ "$status" -eq 0 ] || fail "the rerun after mending ended with status $status: $(tail -5 "$scratch/run2")"
-grep -q "^Files run: 1, failed: 0, done before: 9" "$scratch/run2" ||
+grep -q "^Files run: 2, failed: 0, done before: 18" "$scratch/run2" ||
     fail "the rerun did not run the mended file alone: $(grep '^Files' "$scratch/run2")"
-[ "$(completed)" = $((before + 1)) ] || fail "the rerun ran $(( $(completed) - before )) SLURM jobs, not 1"
-[ ! -e "$out/logs/alignments/broken.failed" ] || fail "broken.failed is left after the mended run"
+[ "$(completed)" = $((before + 2)) ] || fail "the rerun ran $(( $(completed) - before )) SLURM jobs, not 2"
+[ ! -e "$out/logs/alignments/broken.failed" ] && [ ! -e "$out/logs/indels/broken.failed" ] ||
+    fail "broken.failed is left after the mended run"
 compare
 
 pids=$(awk '{ print $2 }' "$slurm/pids")
