@@ -552,7 +552,7 @@ static int figure(const std::string &file, int start, int end, int context, cons
             clade = clade_indel(c);
         }
     const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
-    out = figure_indel(start, end, context, name, label, clade);
+    out += figure_indel(start, end, context, name, label, clade);
     flush_out();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "tarnovek: the standard output could not be written: %s\n", std::strerror(errno));

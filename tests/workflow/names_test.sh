@@ -194,7 +194,7 @@ for folder in alignments trees groups; do
 done
 [ -z "$(ls -A "$scratch/work")" ] || fail "the run left files where it started: $(ls -A "$scratch/work")"
 plan=$(run -n --quiet --config input="$in" output="$out" 2>&1 | grep '^Files to do') || true
-[[ "$plan" =~ ^"Files to do: alignments 0 of "[0-9]+" (0 jobs), trees 0 of "[0-9]+" (0 jobs), groups 0 of "[0-9]+" (0 jobs)"$ ]] ||
+[[ "$plan" =~ ^"Files to do: alignments 0 of "[0-9]+" (0 jobs), trees 0 of "[0-9]+" (0 jobs), groups 0 of "[0-9]+" (0 jobs), indels 0 of "[0-9]+" (0 jobs)"$ ]] ||
     fail "a second run would do: $plan (expected nothing)"
 
 # ---- Names refused before any job -----------------------------------------
