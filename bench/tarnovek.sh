@@ -8,17 +8,19 @@
 #     from the same alignment in aligned FASTA;
 # and the peak memory of the run against the file's size. Prints the ratios
 # and the goals: in memory, on the 2,000 x 20,000 alignment (39 MB), tarnovek
-# within 2.5 x cp and 0.2 x esl-reformat; peak memory within 1.1 x the file;
-# the format's largest alignment (10,000 x 49,997) in under a second.
+# within 2.0 x cp and 0.2 x esl-reformat, steady (its slowest run within 1.3 x
+# its median); peak memory within 1.1 x the file; the format's largest
+# alignment (10,000 x 49,997) within 2.5 x cp and in under a second.
 #
 #   bench/tarnovek.sh            2,000 x 20,000 and the format's limit 10,000 x 49,997
 #   bench/tarnovek.sh N L ...    other sizes, as pairs
-# Each timing is the best of RUNS (default 3) runs on cached files. Data go to
+# Each timing is the best of RUNS (default 10, which the steadiness needs) runs on
+# cached files. Data go to
 # bench/out/ (not kept in git) and to a folder of /dev/shm (removed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-runs=${RUNS:-3}
+runs=${RUNS:-10}
 
 # What the measure needs besides the build's packages: GNU time, esl-reformat and bc.
 scripts/deps infernal bc time
@@ -37,6 +39,9 @@ trap 'rm -rf "$shm"' EXIT
 now() { date +%s.%N; }
 # best TIMES: the smallest of the numbers given
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+# median and slowest TIMES
+median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+slowest() { printf '%s\n' "$@" | sort -g | tail -n 1; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 met() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo "NOT met"; }
 
@@ -100,11 +105,14 @@ while [ ${#sizes[@]} -ge 2 ]; do
         if [ $place = tmpfs ]; then
             v="${n}x$len in memory:"
             if [ "$n" = 2000 ] && [ "$len" = 20000 ]; then
-                v+=" tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(met "$bt <= 2.5 * $bc");"
+                md=$(median "${t_tarn[@]}") sl=$(slowest "${t_tarn[@]}")
+                v+=" tarn/cp $(ratio "$bt" "$bc") <= 2.0 $(met "$bt <= 2.0 * $bc");"
+                v+=" slowest/median $(ratio "$sl" "$md") <= 1.3 $(met "$sl <= 1.3 * $md");"
                 v+=" tarn/esl $(ratio "$bt" "$be") <= 0.2 $(met "$bt <= 0.2 * $be");"
             fi
             v+=" mem/file $(printf '%.2f' "$mem") <= 1.1 $(met "$mem <= 1.1")"
             if [ "$n" = 10000 ] && [ "$len" = 49997 ]; then
+                v+="; tarn/cp $(ratio "$bt" "$bc") <= 2.5 $(met "$bt <= 2.5 * $bc")"
                 v+="; $(printf '%.3f' "$bt") s < 1 s $(met "$bt < 1")"
             fi
             verdicts+=("$v")

@@ -291,10 +291,9 @@ int open_regular(const char *path, std::string *why)
         return -1;
     }
     // A regular file never blocks; the flag is cleared all the same, so that
-    // the readers meet an ordinary descriptor.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // the readers meet an ordinary descriptor. The flags that can be set
+    // were all given by the open above: none of the others is kept.
+    ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
 

@@ -96,7 +96,7 @@ void read_config_qor()
     FILE *f = fopen_regular(path.c_str(), &why);
     if (!f) {
         // A missing file is the usual case; anything else there is said.
-        if (file_exists(path.c_str()))
+        if (why != std::strerror(ENOENT) && file_exists(path.c_str()))
             std::fprintf(stderr, "%s: the default window settings are used\n",
                          shown_text(reading_problem(path, why)).c_str());
         return;

@@ -169,7 +169,11 @@ static void block_reserve(size_t need)
     // Whole small pages only: a large page is used only where the block
     // covers all of it, so its partial last one takes no more than it needs.
     size = (size + page - 1) / page * page;
-    void *p = block ? grow_aligned(block, block_size, size, large_page) : map_aligned(size, large_page);
+    // A block too small for large pages needs no aligned place.
+    void *p = block ? grow_aligned(block, block_size, size, large_page)
+              : size < 2 * large_page
+                  ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : map_aligned(size, large_page);
     if (p == MAP_FAILED)
         erreur_fatale("Insufficient available memory (alignment of " + std::to_string(need) + " bytes)");
     block = static_cast<char *>(p);
@@ -217,11 +221,16 @@ void ali_open(ali_stream &f, const char *path)
 
 int ali_try_open(ali_stream &f, const char *path, std::string *why)
 {
-    f.file = fopen_regular(path, why);
+    // A file known to be small is read through a buffer of its size (taken
+    // from the heap, not mapped and unmapped for the run).
+    size_t size = READ_BLOCK;
+    f.file = held_file_ALI(path, &size);
+    if (!f.file)
+        f.file = fopen_regular(path, why);
     if (!f.file)
         return -1;
     f.path = path;
-    f.buf = byte_block(READ_BLOCK);
+    f.buf = byte_block(std::clamp(size + 1, size_t(4096), READ_BLOCK));
     f.pos = f.end = 0;
     f.at_eof = false;
     return 0;

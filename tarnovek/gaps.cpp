@@ -282,6 +282,7 @@ static void write_tmp(new_file &file)
 // until the rewrite is done (interactive) or the program ends (batch).
 static int lock_fd = -1;
 static std::string lock_path;
+static struct stat lock_stat; // the file locked, as it was when the lock was taken
 
 static bool same_stat(const struct stat &a, const struct stat &b)
 {
@@ -315,10 +316,28 @@ void lock_file_ALI(int mode)
         if (::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && same_stat(a, b)) {
             lock_fd = fd;
             lock_path = path;
+            lock_stat = a;
             return;
         }
         ::close(fd);
     }
+}
+
+FILE *held_file_ALI(const char *path, size_t *size)
+{
+    if (lock_fd < 0 || lock_path != path || !S_ISREG(lock_stat.st_mode))
+        return nullptr;
+    *size = size_t(lock_stat.st_size);
+    // The same open file as the lock's (its flags shared): the file read is
+    // the one locked, whatever the name has come to hold since.
+    int fd = ::fcntl(lock_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    ::fcntl(fd, F_SETFL, 0); // a regular file never blocks: the readers meet an ordinary descriptor
+    FILE *f = ::fdopen(fd, "r");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 void unlock_file_ALI()

@@ -204,6 +204,10 @@ std::string backup_name_ALI(int mode);
 // run holds it. Batch runs take it before reading; the rewrite takes it too.
 void lock_file_ALI(int mode);
 void unlock_file_ALI();
+// The alignment at path read through the descriptor of this run's lock on
+// it, without opening the name again; nullptr when the run holds no lock on
+// path (or what it holds is not a regular file). *size: its size when locked.
+FILE *held_file_ALI(const char *path, size_t *size);
 
 // ---- chooser.cpp: the alignment file chooser ----
 
