@@ -93,8 +93,60 @@ static void read_korda(std::string_view data)
         std::abort();
 }
 
+// The indel characters of an alignment (ALI or aligned FASTA), found from
+// the rows kept and from the rows given to indel_row as they are read (as
+// --indels does), on the vector path that the input's size picks: the same
+// characters, scores and members, every sequence scored once a character.
+static std::string indel_text(bool read_once, int level, bool *read)
+{
+    const std::string path = work + "i.ali";
+    ali_vector_level = level;
+    ali_row_hook = read_once ? indel_row : nullptr;
+    *read = read_alignment(path, path) == 0;
+    ali_row_hook = nullptr;
+    std::string text;
+    if (*read) {
+        stat_position();
+        groupe.assign(1, "Cupboard");
+        pere_groupe.assign(1, -1);
+        nb_groupe = 1;
+        no_groupe.assign(size_t(nb_spec), 0);
+        calcul_indels(true);
+        int before_start = -1, before_end = -1;
+        for (const car_indel &ch : indel) {
+            if (ch.with < 1 || ch.without < 0 || ch.unknown < 0 || ch.with + ch.without + ch.unknown != nb_spec ||
+                ch.start > ch.end || ch.length < 1 || ch.end >= nb_nuc ||
+                ch.start < before_start || (ch.start == before_start && ch.end <= before_end))
+                std::abort();
+            before_start = ch.start;
+            before_end = ch.end;
+            text += std::to_string(ch.start) + " " + std::to_string(ch.end) + " " + std::to_string(ch.length) + " " +
+                    std::to_string(ch.with) + " " + std::to_string(ch.unknown) + ":";
+            for (int k = 0; k < ch.with; k++)
+                text += " " + std::to_string(membres_indel[ch.membres + size_t(k)]);
+            text += "\n";
+        }
+        text.append(matrice_indel.begin(), matrice_indel.end());
+    }
+    ali_vector_level = -1;
+    return text;
+}
+
+static void read_indels(std::string_view data)
+{
+    put_file(work + "i.ali", data);
+    bool kept = false, once = false;
+    const std::string want = indel_text(false, 0, &kept);
+    const std::string got = indel_text(true, int(data.size() % 3), &once);
+    if (kept != once || want != got) {
+        std::fprintf(stderr, "the indel characters differ, read once and from the rows kept\n");
+        std::abort();
+    }
+}
+
 const fuzz_reader fuzz_readers[] = {
     {"ali", read_ali, false},
+    {"indels", read_indels, false},
     {"qor", read_qor, false},
     {"help", read_help, true},
     {"fnt", read_fnt, false},

@@ -733,12 +733,13 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
         return -1;
     }
     // The rows take at most the size of the file, and at most the format's
-    // limits (a huge file of comments asks for no more).
+    // limits (a huge file of comments asks for no more); rows given to the
+    // hook, one at a time, take the room of the longest.
     struct stat st;
     if (::fstat(fileno(f.file), &st) != 0)
         st = {};
     stat_ALI = st;
-    if (st.st_size > 0)
+    if (st.st_size > 0 && !rows_given)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
     return 0;
 }

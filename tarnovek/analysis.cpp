@@ -207,11 +207,15 @@ class out_buffer {
     void commit(const char *end) { size_ = size_t(end - text_.get()); }
     void append(const char *p, size_t n)
     {
+        if (n == 0) // (p may be that of an empty table, null)
+            return;
         std::memcpy(room(n), p, n);
         size_ += n;
     }
     void append(size_t n, char c)
     {
+        if (n == 0)
+            return;
         std::memset(room(n), c, n);
         size_ += n;
     }

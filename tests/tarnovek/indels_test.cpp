@@ -401,6 +401,24 @@ TEST(Indels, AlignedFastaReadAndConverted)
     EXPECT_FALSE(testsupport::exists(dir / "u.ali"));
 }
 
+// An alignment without any indel character: an empty table, and matrices
+// of no character that name every sequence.
+TEST(Indels, NoCharacterAnEmptyTableAndMatrix)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "x.ali", ali({"ACGT", "-CGT", "ACG-"}));
+    testsupport::RunResult table = tarnovek(dir, {"--indels", "x.ali"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(lines_of(table.out).size(), 1u) << table.out;
+    testsupport::RunResult phylip = tarnovek(dir, {"--indels", "--format", "phylip", "x.ali"});
+    EXPECT_EQ(phylip.status, 0) << phylip.err;
+    EXPECT_EQ(phylip.out, "3 0\ns1  \ns2  \ns3  \n");
+    testsupport::RunResult nexus = tarnovek(dir, {"--indels", "--format", "nexus", "x.ali"});
+    EXPECT_EQ(nexus.status, 0) << nexus.err;
+    EXPECT_NE(nexus.out.find("DIMENSIONS NCHAR=0;\n"), std::string::npos) << nexus.out;
+    EXPECT_NE(nexus.out.find("  MATRIX\ns1  \ns2  \ns3  \n  ;\nEND;\n"), std::string::npos) << nexus.out;
+}
+
 TEST(Indels, ExitStatusesAndMessages)
 {
     testsupport::TempDir dir;
