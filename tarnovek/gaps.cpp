@@ -75,12 +75,6 @@ void gap_chars(unsigned char g[4])
 // The statistics panel of the window, over the chooser's list.
 constexpr int STAT_TOP = 7, STAT_LEFT = 10, STAT_BOTTOM = 10, STAT_RIGHT = 70;
 
-void stat_position_off()
-{
-    _settextwindow(STAT_TOP, STAT_LEFT, STAT_BOTTOM, STAT_RIGHT);
-    _clearscreen(1);
-}
-
 void stat_position()
 {
     delcom.clear();

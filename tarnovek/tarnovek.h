@@ -192,9 +192,6 @@ void stat_position();
 void affich_stat_position(int mode);
 // Classifies the columns (stat_position) and reports the counts.
 void compute_stat_position(int mode);
-// Blanks the statistics panel (and the notice of the rewrite drawn over it):
-// once the file is rewritten, its figures are those of the file before.
-void stat_position_off();
 // Removes the all-gap columns and rewrites the file with a ".bak" backup.
 void write_file_ALI(int mode);
 // The backup's name as a message gives it: the name beside file_ALI, or the
