@@ -87,12 +87,11 @@ echo "SLURM up in $(seconds "$start")"
 
 # Through the profile, 10 files a job: several jobs a step. CI=true makes
 # Snakemake ask for the jobs' states every second, not every 10.
-work=$scratch/work
 out=$scratch/out
-mkdir "$work"
 cluster() {
-    (cd "$work" && CI=true TMPDIR=$scratch/tmp snakemake --snakefile "$src/workflow/Snakefile" \
-        --profile "$src/workflow/profiles/slurm" --config input="$in" output="$out" per_job=10 "${settings[@]}")
+    # from the repository, the paths relative, as the README gives the command
+    (cd "$src" && CI=true TMPDIR=$scratch/tmp snakemake --snakefile workflow/Snakefile \
+        --profile workflow/profiles/slurm --config input="$in" output="$out" per_job=10 "${settings[@]}")
 }
 completed() {
     grep -c 'JobState=COMPLETED' "$slurm/jobcomp.log" 2>/dev/null || true
