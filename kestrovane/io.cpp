@@ -152,5 +152,5 @@ std::string_view sans_break(std::string_view line)
 
 void write_output(new_file_group &outputs, const std::string &path, const std::string &text)
 {
-    new_file_group_write(outputs, path, unchanged_text(path), text.data(), text.size());
+    new_file_group_write(outputs, path, text.data(), text.size());
 }

@@ -224,11 +224,10 @@ struct new_file_group {
     size_t renamed = 0;         // files already given their names
     std::string last_renamed;   // the last of them
 };
-// Writes the n bytes at p as the new text of path (unchanged as for
-// new_file_open); fatal on failure, every file of the group not yet renamed
+// Writes the n bytes at p as the new text of path (a failure says what
+// unchanged_text says of it); fatal on failure, every file of the group not yet renamed
 // then being removed.
-void new_file_group_write(new_file_group &g, const std::string &path, const std::string &unchanged, const char *p,
-                          size_t n);
+void new_file_group_write(new_file_group &g, const std::string &path, const char *p, size_t n);
 // Flushes, renames and flushes the folders of the files written; fatal on
 // failure, with a message that says which files hold their new text.
 void new_file_group_commit(new_file_group &g);

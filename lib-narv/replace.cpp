@@ -350,11 +350,20 @@ static int refused(std::string *message, const std::string &path, const std::str
     return -1;
 }
 
-int new_file_try(new_file &f, const std::string &path, const std::string &unchanged, std::string *message)
+// What a failure says of path, there (a file of that name) or not.
+static std::string unchanged_of(const std::string &path, bool there)
+{
+    return there ? "; " + path + " is left unchanged" : "; " + path + " has not been written";
+}
+
+// new_file_try, what a failure says of path given in *said, or, when said is
+// null, taken from the look at path made here (as unchanged_text would say
+// it), with note after it.
+static int open_new_file(new_file &f, const std::string &path, const std::string *said, const std::string &note,
+                         std::string *message)
 {
     setup_cleanup();
     f.path = path;
-    f.unchanged = unchanged;
     f.tmp.clear();
     f.fd = -1;
     f.synced = false;
@@ -362,7 +371,10 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) {
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    const std::string unchanged = (said ? *said : unchanged_of(path, there)) + note;
+    f.unchanged = unchanged;
+    if (there) {
         if (S_ISDIR(st.st_mode))
             return refused(message, path, unchanged, std::strerror(EISDIR));
         if (S_ISREG(st.st_mode)) {
@@ -421,6 +433,11 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
         return -1;
     }
     return 0;
+}
+
+int new_file_try(new_file &f, const std::string &path, const std::string &unchanged, std::string *message)
+{
+    return open_new_file(f, path, &unchanged, "", message);
 }
 
 void new_file_open(new_file &f, const std::string &path, const std::string &unchanged)
@@ -517,7 +534,7 @@ void new_file_commit(new_file &f)
 std::string unchanged_text(const std::string &path)
 {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? "; " + path + " is left unchanged" : "; " + path + " has not been written";
+    return unchanged_of(path, ::lstat(path.c_str(), &st) == 0);
 }
 
 void write_whole_file(const std::string &path, const std::string &text)
@@ -562,16 +579,20 @@ static std::string group_note(const new_file_group &g, size_t k)
     return k > 0 ? "; no other file of this run has been changed" : "";
 }
 
-void new_file_group_write(new_file_group &g, const std::string &path, const std::string &unchanged, const char *p,
-                          size_t n)
+void new_file_group_write(new_file_group &g, const std::string &path, const char *p, size_t n)
 {
     if (g.budget == 0)
         g.budget = group_budget();
     if (g.files.size() >= g.budget)
         new_file_group_commit(g);
-    g.unchanged.push_back(unchanged);
     new_file &f = g.files.emplace_back();
-    new_file_open(f, path, unchanged + group_note(g, g.files.size() - 1));
+    // What its failure says of path comes from the one look at it that the
+    // opening makes.
+    const std::string note = group_note(g, g.files.size() - 1);
+    std::string message;
+    if (open_new_file(f, path, nullptr, note, &message) != 0)
+        erreur_fatale(message);
+    g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - note.size()));
     new_file_write(f, p, n);
 }
 
