@@ -194,6 +194,11 @@ static void block_prepare(size_t need)
 {
     if (need <= block_ready)
         return;
+    // A small block is left to the faults: one call would cost more than they do.
+    if (block_size < (size_t(256) << 10)) {
+        block_ready = block_size;
+        return;
+    }
     const size_t ahead = std::clamp(block_ready, size_t(64) << 10, size_t(4) << 20);
     size_t to = std::max(need, std::min(block_need, block_ready + ahead));
     to = std::min(block_size, (to + 4095) / 4096 * 4096); // the next batch begins on a page
@@ -224,11 +229,13 @@ int ali_try_open(ali_stream &f, const char *path, std::string *why)
     // A file known to be small is read through a buffer of its size (taken
     // from the heap, not mapped and unmapped for the run).
     size_t size = READ_BLOCK;
-    f.file = held_file_ALI(path, &size);
-    if (!f.file)
-        f.file = fopen_regular(path, why);
-    if (!f.file)
+    f.fd = held_file_ALI(path, &f.held);
+    f.own = f.fd < 0;
+    if (f.held)
+        size = size_t(f.held->st_size);
+    else if ((f.fd = open_regular(path, why)) < 0)
         return -1;
+    f.offset = 0;
     f.path = path;
     f.buf = byte_block(std::clamp(size + 1, size_t(4096), READ_BLOCK));
     f.pos = f.end = 0;
@@ -238,9 +245,10 @@ int ali_try_open(ali_stream &f, const char *path, std::string *why)
 
 void ali_close(ali_stream &f)
 {
-    if (f.file)
-        std::fclose(f.file);
-    f.file = nullptr;
+    if (f.fd >= 0 && f.own)
+        ::close(f.fd);
+    f.fd = -1;
+    f.held = nullptr;
     f.buf = byte_block();
 }
 
@@ -249,10 +257,11 @@ static size_t read_some(ali_stream &f, size_t at)
 {
     ssize_t got;
     do
-        got = ::read(fileno(f.file), f.buf.data() + at, f.buf.size() - at);
+        got = ::pread(f.fd, f.buf.data() + at, f.buf.size() - at, f.offset);
     while (got < 0 && errno == EINTR);
     if (got < 0)
         erreur_fatale("Problem in reading file " + f.path + " (" + std::strerror(errno) + ")");
+    f.offset += got;
     return size_t(got);
 }
 
@@ -736,7 +745,9 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     // limits (a huge file of comments asks for no more); rows given to the
     // hook, one at a time, take the room of the longest.
     struct stat st;
-    if (::fstat(fileno(f.file), &st) != 0)
+    if (f.held)
+        st = *f.held;
+    else if (::fstat(f.fd, &st) != 0)
         st = {};
     stat_ALI = st;
     if (st.st_size > 0 && !rows_given)

@@ -252,7 +252,7 @@ static void put_in_place(tmp_writer &w, const char *p, size_t n)
 // The new text: the lines of the file read other than its sequence lines,
 // as they were, with the rows in memory, without the removed columns, in
 // place of the sequence lines.
-static void write_tmp(new_file &file)
+static void write_rows(new_file &file)
 {
     tmp_writer w{file, byte_block(WRITE_BLOCK), 0, 0, {}};
     rows_changed();
@@ -268,6 +268,88 @@ static void write_tmp(new_file &file)
     std::string_view rest = ali_other_text(nb_spec);
     put(w, rest.data(), rest.size());
     flush(w);
+}
+
+// A batch run keeps none of the rows: the reader counts the gaps as it goes,
+// and the rewrite reads the file a second time, through the same
+// descriptor, writing each row as the reader gives it, without the removed
+// columns and blank-filled to the alignment's length as a kept row is. So
+// the rows take no memory of their own, which the system would have to
+// clear page by page first (most of a big file's time), and the text is
+// byte for byte the one written from kept rows.
+struct row_stream {
+    tmp_writer *w = nullptr;
+    std::vector<std::pair<size_t, size_t>> runs; // the columns kept, [from, to)
+    size_t width = 0;                            // of a row written, with its line feed
+};
+static row_stream streamed;
+
+static void write_streamed_row(int row, const unsigned char *text, size_t len)
+{
+    tmp_writer &w = *streamed.w;
+    std::string_view other = ali_other_text(row); // up to this row's identifier line
+    put(w, other.data(), other.size());
+    if (w.buf.size() - w.used < streamed.width)
+        flush(w);
+    char *out = w.buf.data() + w.used;
+    const char *in = reinterpret_cast<const char *>(text);
+    for (const auto &[from, to] : streamed.runs) {
+        if (from < len) {
+            size_t n = std::min(to, len) - from;
+            move_left(out, in + from, n);
+            out += n;
+        }
+        if (to > len) {
+            size_t blanks = to - std::max(from, len);
+            std::memset(out, ' ', blanks);
+            out += blanks;
+        }
+    }
+    *out++ = '\n';
+    w.used = size_t(out - w.buf.data());
+}
+
+static void write_streamed(new_file &file, const std::string &ali, const std::string &unchanged)
+{
+    row_stream &s = streamed;
+    s.runs.clear();
+    size_t from = 0;
+    for (int col : delcom) {
+        if (size_t(col) > from)
+            s.runs.emplace_back(from, size_t(col));
+        from = size_t(col) + 1;
+    }
+    if (size_t(nb_nuc) > from)
+        s.runs.emplace_back(from, size_t(nb_nuc));
+    s.width = size_t(nb_nuc - nb_delcom) + 1;
+    // A small file's text fits a buffer of its size, taken from the heap.
+    size_t room = std::max(std::min(WRITE_BLOCK, size_t(stat_ALI.st_size) + 16), s.width);
+    tmp_writer w{file, byte_block(room), 0, 0, {}};
+    s.w = &w;
+
+    // What the first reading found, which the second must find again.
+    const int spec = nb_spec, width = nb_nuc;
+    const uint16_t *first = read_gap_counts();
+    std::vector<uint16_t> counts(first, first + nb_nuc);
+    void (*hook)(int, const unsigned char *, size_t) = ali_row_hook;
+    ali_row_hook = write_streamed_row;
+    int r = read_ALI(ali, ali);
+    ali_row_hook = hook;
+    const uint16_t *again = read_gap_counts();
+    if (r != 0 || nb_spec != spec || nb_nuc != width || !again || !std::equal(counts.begin(), counts.end(), again))
+        erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
+    std::string_view rest = ali_other_text(nb_spec);
+    put(w, rest.data(), rest.size());
+    flush(w);
+    s.w = nullptr;
+}
+
+static void write_tmp(new_file &file, const std::string &ali, const std::string &unchanged)
+{
+    if (seq.empty() && nb_spec > 0)
+        write_streamed(file, ali, unchanged);
+    else
+        write_rows(file);
 }
 
 // ---- one run at a time on one alignment ----
@@ -317,21 +399,16 @@ void lock_file_ALI(int mode)
     }
 }
 
-FILE *held_file_ALI(const char *path, size_t *size)
+int held_file_ALI(const char *path, const struct stat **st)
 {
+    *st = nullptr;
     if (lock_fd < 0 || lock_path != path || !S_ISREG(lock_stat.st_mode))
-        return nullptr;
-    *size = size_t(lock_stat.st_size);
-    // The same open file as the lock's (its flags shared): the file read is
-    // the one locked, whatever the name has come to hold since.
-    int fd = ::fcntl(lock_fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return nullptr;
-    ::fcntl(fd, F_SETFL, 0); // a regular file never blocks: the readers meet an ordinary descriptor
-    FILE *f = ::fdopen(fd, "r");
-    if (!f)
-        ::close(fd);
-    return f;
+        return -1;
+    // The lock's own descriptor (opened without blocking, which a regular
+    // file ignores): the file read is the one locked, whatever the name has
+    // come to hold since.
+    *st = &lock_stat;
+    return lock_fd;
 }
 
 void unlock_file_ALI()
@@ -399,7 +476,7 @@ void write_file_ALI(int mode)
     }
     new_file file;
     new_file_open(file, target, unchanged);
-    write_tmp(file);
+    write_tmp(file, ali, unchanged);
     // The backup's name is given before the new text is flushed and made
     // durable after it: on a journaled file system the flush of the text
     // commits the backup's link with it, and the folder's flush that follows

@@ -59,6 +59,9 @@ static std::string named_file_advice(const std::string &arg, const std::string &
                              "extension .ali\n",
                      shown_text(file_ALI).c_str(), shown_text(arg).c_str());
     lock_file_ALI(-1);
+    // The rows are counted as they are read, not kept: the rewrite reads
+    // them again.
+    ali_row_hook = [](int, const unsigned char *, size_t) {};
     read_File_ALI(-1);
     compute_stat_position(-1);
     write_file_ALI(-1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "narv.h"
@@ -116,19 +117,24 @@ extern void (*ali_row_hook)(int row, const unsigned char *text, size_t len);
 
 // A file read through one large buffer, a line at a time; closed when the
 // stream goes, so that a reader stopped by an error leaves no file open.
+// The descriptor of this run's lock on the alignment is read where it is
+// (from the stream's own offset), never closed by the stream.
 struct ali_stream {
-    FILE *file = nullptr;
+    int fd = -1;
+    bool own = false; // fd is closed with the stream
+    off_t offset = 0; // where the next read begins
     std::string path;
     narv::byte_block buf;
     size_t pos = 0, end = 0;
     bool at_eof = false;
+    const struct stat *held = nullptr; // the locked file's status, when fd is the lock's
     ali_stream() = default;
     ali_stream(const ali_stream &) = delete;
     ali_stream &operator=(const ali_stream &) = delete;
     ~ali_stream()
     {
-        if (file)
-            std::fclose(file);
+        if (fd >= 0 && own)
+            ::close(fd);
     }
 };
 // Opens path, a regular file (fatal otherwise, as by ffopen_regular).
@@ -201,10 +207,11 @@ std::string backup_name_ALI(int mode);
 // run holds it. Batch runs take it before reading; the rewrite takes it too.
 void lock_file_ALI(int mode);
 void unlock_file_ALI();
-// The alignment at path read through the descriptor of this run's lock on
-// it, without opening the name again; nullptr when the run holds no lock on
-// path (or what it holds is not a regular file). *size: its size when locked.
-FILE *held_file_ALI(const char *path, size_t *size);
+// The descriptor of this run's lock on the alignment at path, through which
+// it is read without opening the name again (the stream reads it at its own
+// offset and does not close it); -1 when the run holds no lock on path (or
+// what it holds is not a regular file). *st: its status when locked.
+int held_file_ALI(const char *path, const struct stat **st);
 
 // ---- chooser.cpp: the alignment file chooser ----
 

@@ -32,7 +32,8 @@
  * inode, so a flush through another descriptor of the same file counts.
  *
  * OP is one of: write (write and writev), fsync (fsync, fdatasync and
- * syncfs), rename, link, open (opens that create), fchmod, close, read. Only
+ * syncfs), rename, link, open (opens that create), fchmod, close, read (read
+ * and pread). Only
  * calls on descriptors above 2 are counted for write, read and close, so the
  * messages still reach the standard error stream. */
 #define _GNU_SOURCE
@@ -278,6 +279,16 @@ ssize_t read(int fd, void *buf, size_t n)
         return -1;
     return real_read(fd, buf, n);
 }
+
+ssize_t pread(int fd, void *buf, size_t n, off_t offset)
+{
+    REAL(pread);
+    if (fd > 2 && should_fail(OP_READ, fd))
+        return -1;
+    return real_pread(fd, buf, n, offset);
+}
+
+ssize_t pread64(int fd, void *buf, size_t n, off_t offset) __attribute__((alias("pread")));
 
 int fsync(int fd)
 {
