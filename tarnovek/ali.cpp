@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +110,32 @@ static bool counts_match; // gap_count holds the counts of the rows in seq
 // The rows of this read go to ali_row_hook, and none is kept (the hook as
 // the read began: it may be changed after).
 static bool rows_given;
+
+bool ali_rows_in_place = false;
+// The rows of this read stay where they lie in the mapped file (see
+// ali_rows_in_place): file_rows says where, and the mapping is kept after
+// the read (rows_map), until the next read.
+static bool rows_in_file;
+static std::vector<file_row> file_rows;
+static std::vector<std::unique_ptr<char[]>> row_copies; // rows that were not in the mapping
+static char *rows_map;
+static size_t rows_map_size;
+
+static void drop_rows_map()
+{
+    if (rows_map)
+        ::munmap(rows_map, rows_map_size);
+    rows_map = nullptr;
+    rows_map_size = 0;
+    rows_in_file = false;
+    std::vector<file_row>().swap(file_rows);
+    row_copies.clear();
+}
+
+const std::vector<file_row> *rows_in_file_ALI()
+{
+    return rows_in_file && rows_map ? &file_rows : nullptr;
+}
 
 // size bytes of anonymous memory beginning at a multiple of align (a power
 // of two), where large pages can be used; MAP_FAILED when there is none.
@@ -224,32 +253,77 @@ void ali_open(ali_stream &f, const char *path)
         erreur_fatale(reading_problem(path, why));
 }
 
-int ali_try_open(ali_stream &f, const char *path, std::string *why)
+// Files from this size on are mapped rather than read (may_map): a smaller
+// one is read whole in one call.
+constexpr size_t MAP_FROM = READ_BLOCK;
+
+int ali_try_open(ali_stream &f, const char *path, std::string *why, bool may_map)
 {
     // A file known to be small is read through a buffer of its size (taken
     // from the heap, not mapped and unmapped for the run).
     size_t size = READ_BLOCK;
+    struct stat st;
     f.fd = held_file_ALI(path, &f.held);
     f.own = f.fd < 0;
     if (f.held)
         size = size_t(f.held->st_size);
     else if ((f.fd = open_regular(path, why)) < 0)
         return -1;
+    else if (may_map && ::fstat(f.fd, &st) == 0)
+        size = size_t(st.st_size);
     f.offset = 0;
     f.path = path;
-    f.buf = byte_block(std::clamp(size + 1, size_t(4096), READ_BLOCK));
     f.pos = f.end = 0;
     f.at_eof = false;
+    f.mapped = false;
+    if (may_map && size >= MAP_FROM && size == (f.held ? size_t(f.held->st_size) : size_t(st.st_size))) {
+        void *p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0);
+        if (p != MAP_FAILED) {
+            f.data = static_cast<char *>(p);
+            f.room = f.end = size;
+            f.offset = off_t(size);
+            f.mapped = f.at_eof = true;
+            return 0;
+        }
+    }
+    f.buf = byte_block(std::clamp(size + 1, size_t(4096), READ_BLOCK));
+    f.data = f.buf.data();
+    f.room = f.buf.size();
     return 0;
+}
+
+// The end of a successful read whose rows stay in the file: the mapping is
+// no longer the stream's.
+static void keep_rows_map(ali_stream &f)
+{
+    if (f.mapped && f.data == rows_map) {
+        f.mapped = false;
+        f.data = nullptr;
+        f.room = 0;
+    }
 }
 
 void ali_close(ali_stream &f)
 {
+    if (f.mapped) {
+        if (f.data == rows_map)
+            drop_rows_map(); // the rows of a read that failed go with it
+        else
+            ::munmap(f.data, f.room);
+    }
+    f.mapped = false;
     if (f.fd >= 0 && f.own)
         ::close(f.fd);
     f.fd = -1;
     f.held = nullptr;
     f.buf = byte_block();
+    f.data = nullptr;
+    f.room = 0;
+}
+
+ali_stream::~ali_stream()
+{
+    ali_close(*this);
 }
 
 // Reads what the file gives into the buffer from its byte at; 0 at the end.
@@ -257,7 +331,7 @@ static size_t read_some(ali_stream &f, size_t at)
 {
     ssize_t got;
     do
-        got = ::pread(f.fd, f.buf.data() + at, f.buf.size() - at, f.offset);
+        got = ::pread(f.fd, f.data + at, f.room - at, f.offset);
     while (got < 0 && errno == EINTR);
     if (got < 0)
         erreur_fatale("Problem in reading file " + f.path + " (" + std::strerror(errno) + ")");
@@ -278,7 +352,7 @@ bool ali_piece(ali_stream &f, const char **p, size_t *n, bool *eol)
         f.pos = 0;
         f.end = got;
     }
-    const char *start = f.buf.data() + f.pos;
+    const char *start = f.data + f.pos;
     const char *nl = static_cast<const char *>(std::memchr(start, '\n', f.end - f.pos));
     *p = start;
     *n = nl ? size_t(nl - start) + 1 : f.end - f.pos;
@@ -296,20 +370,20 @@ static bool whole_line(ali_stream &f, const char **p, size_t *n)
     size_t searched = f.pos;
     for (;;) {
         const char *nl = static_cast<const char *>(
-            std::memchr(f.buf.data() + searched, '\n', f.end - searched));
+            std::memchr(f.data + searched, '\n', f.end - searched));
         if (nl) {
-            *p = f.buf.data() + f.pos;
+            *p = f.data + f.pos;
             *n = size_t(nl - *p);
             return true;
         }
         if (f.at_eof)
             return false;
         if (f.pos > 0) {
-            std::memmove(f.buf.data(), f.buf.data() + f.pos, f.end - f.pos);
+            std::memmove(f.data, f.data + f.pos, f.end - f.pos);
             f.end -= f.pos;
             f.pos = 0;
         }
-        if (f.end == f.buf.size())
+        if (f.end == f.room)
             return false;
         searched = f.end;
         size_t got = read_some(f, f.end);
@@ -573,8 +647,10 @@ static int store_seq(const char *line, size_t len)
 
     if (nb_spec == 0)
         row_room = 0;
-    // Rows given to the hook are not kept: each is made in the same place.
-    size_t room = rows_given ? len + 1 : std::max(len + 1, row_room);
+    // Rows given to the hook or left in the file are not kept: each is made
+    // in the same place.
+    const bool one_place = rows_given || rows_in_file;
+    size_t room = one_place ? len + 1 : std::max(len + 1, row_room);
     block_reserve(block_used + room);
     block_prepare(block_used + room);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(line);
@@ -596,6 +672,17 @@ static int store_seq(const char *line, size_t len)
         return -1;
     }
     rows_of_length[len]++;
+    if (rows_in_file) {
+        // Only whether it changes when written in upper case is kept.
+        const bool lower = std::memcmp(out, in, len) != 0;
+        if (line < rows_map || line + len > rows_map + rows_map_size) {
+            row_copies.emplace_back(new char[len + 1]);
+            std::memcpy(row_copies.back().get(), line, len);
+            line = row_copies.back().get();
+        }
+        file_rows.push_back({line, len, lower});
+        return 0;
+    }
     if (rows_given) {
         out[len] = '\0';
         if (ali_row_hook)
@@ -697,8 +784,8 @@ static void block_fill()
 // completed with the blanks that fill the shorter rows (gaps too).
 static void read_ALI_end()
 {
-    if (rows_given) {
-        // The rows went to the hook: none is kept.
+    if (rows_given || rows_in_file) {
+        // The rows went to the hook or stay in the file: none is kept.
         seq.clear();
         std::vector<size_t>().swap(row_start);
         block_used = 0;
@@ -723,6 +810,7 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     counts_match = false;
     conseil_ALI.clear();
     rows_given = ali_row_hook != nullptr;
+    drop_rows_map();
     mol[0] = domaine[0] = '\0';
     ident.clear();
     seq.clear();
@@ -737,7 +825,7 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     std::string why;
     // A name that no longer holds a readable file (deleted, a folder, a
     // FIFO) is refused like a file out of form.
-    if (ali_try_open(f, path.c_str(), &why) != 0) {
+    if (ali_try_open(f, path.c_str(), &why, true) != 0) {
         ligne = reading_problem(name, why);
         return -1;
     }
@@ -750,7 +838,12 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     else if (::fstat(f.fd, &st) != 0)
         st = {};
     stat_ALI = st;
-    if (st.st_size > 0 && !rows_given)
+    if (ali_rows_in_place && f.mapped && !rows_given) {
+        rows_in_file = true;
+        rows_map = f.data;
+        rows_map_size = f.room;
+    }
+    if (st.st_size > 0 && !rows_given && !rows_in_file)
         block_reserve(std::min(size_t(st.st_size) + 1, size_t(MAX_SPEC) * (MAX_LINE + 1)));
     return 0;
 }
@@ -775,11 +868,77 @@ static std::string fasta_advice(const std::string &name, const std::string &why)
     return advice + "tarnovek --to-ali " + name + " makes " + stem + ".ali from it";
 }
 
+// A mapped file cut short by another program while it is read loses its
+// pages past the new end, and touching them raises SIGBUS: the read is then
+// refused like that of any file that changes under the reader.
+static sigjmp_buf cut_short;
+static volatile sig_atomic_t reading_mapped;
+
+static void on_bus(int sig)
+{
+    if (reading_mapped)
+        siglongjmp(cut_short, 1);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+int mapped_guard(void (*work)(void *), void *arg)
+{
+    struct sigaction bus = {}, old = {};
+    bus.sa_handler = on_bus;
+    sigemptyset(&bus.sa_mask);
+    ::sigaction(SIGBUS, &bus, &old);
+    int r = 0;
+    if (sigsetjmp(cut_short, 1) != 0) {
+        r = -1;
+    } else {
+        reading_mapped = 1;
+        work(arg);
+    }
+    reading_mapped = 0;
+    ::sigaction(SIGBUS, &old, nullptr);
+    return r;
+}
+
+static int read_guarded(ali_stream &f, const std::string &name, int (*lines)(ali_stream &, const std::string &))
+{
+    if (!f.mapped)
+        return lines(f, name);
+    struct call {
+        ali_stream &f;
+        const std::string &name;
+        int (*lines)(ali_stream &, const std::string &);
+        int r;
+    } c{f, name, lines, -1};
+    if (mapped_guard([](void *p) {
+            call &c = *static_cast<call *>(p);
+            c.r = c.lines(c.f, c.name);
+        }, &c) != 0)
+        ligne = reading_problem(name, "it was cut short by another program while it was read");
+    return c.r;
+}
+
+static int read_ALI_lines(ali_stream &f, const std::string &name);
+static int read_FASTA_lines(ali_stream &f, const std::string &name);
+
 int read_ALI(const std::string &path, const std::string &name)
 {
     ali_stream f;
     if (read_begin(f, path, name) != 0)
         return -1;
+    return read_guarded(f, name, read_ALI_lines);
+}
+
+int read_FASTA(const std::string &path, const std::string &name)
+{
+    ali_stream f;
+    if (read_begin(f, path, name) != 0)
+        return -1;
+    return read_guarded(f, name, read_FASTA_lines);
+}
+
+static int read_ALI_lines(ali_stream &f, const std::string &name)
+{
     if (read_header(f, mol) != 0) {
         ligne = "First line does not begin with #";
         if (!other_text.empty() && other_text[0] == '>')
@@ -833,6 +992,7 @@ int read_ALI(const std::string &path, const std::string &name)
         ligne = "This file is empty";
         return -1;
     }
+    keep_rows_map(f);
     ali_close(f);
     std::string().swap(ligne);
     read_ALI_end();
@@ -862,11 +1022,8 @@ static bool fasta_line(ali_stream &f, std::string &text)
     return got;
 }
 
-int read_FASTA(const std::string &path, const std::string &name)
+static int read_FASTA_lines(ali_stream &f, const std::string &)
 {
-    ali_stream f;
-    if (read_begin(f, path, name) != 0)
-        return -1;
     std::string line, residues;
     bool more = fasta_line(f, line);
     // Lines beginning with # before the first record (the headers of an ALI
@@ -906,6 +1063,7 @@ int read_FASTA(const std::string &path, const std::string &name)
         other_end.push_back(other_text.size());
         nb_spec++;
     }
+    keep_rows_map(f);
     ali_close(f);
     std::string().swap(ligne);
     read_ALI_end();
@@ -948,7 +1106,8 @@ std::string_view ali_other_text(int i)
 const uint16_t *read_gap_counts()
 {
     // Rows given to the hook and not kept can only be counted so.
-    const bool rows_read = rows_given ? seq.empty() : seq.size() == size_t(nb_spec) && seq[0] == block;
+    const bool rows_read =
+        rows_given || rows_in_file ? seq.empty() : seq.size() == size_t(nb_spec) && seq[0] == block;
     bool same_rows = counts_match && nb_spec > 0 && rows_read && gap_count.size() == size_t(nb_nuc);
     static const uint16_t no_column = 0;
     return same_rows ? (gap_count.empty() ? &no_column : gap_count.data()) : nullptr;

@@ -180,6 +180,17 @@ static std::string with_extension(const std::string &path, const char *ext)
     return path + ext;
 }
 
+// The alignment held by this run: an exclusive lock on the file itself, kept
+// until the rewrite is done (interactive) or the program ends (batch).
+static int lock_fd = -1;
+static std::string lock_path;
+static struct stat lock_stat; // the file locked, as it was when the lock was taken
+
+static bool same_stat(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The new text, written through one large buffer; the rows go out from
 // where they are in memory (gathered writes), the other lines through the
 // buffer. Any failed write removes the temporary file and ends the program
@@ -270,33 +281,33 @@ static void write_rows(new_file &file)
     flush(w);
 }
 
-// A batch run keeps none of the rows: the reader counts the gaps as it goes,
-// and the rewrite reads the file a second time, through the same
-// descriptor, writing each row as the reader gives it, without the removed
-// columns and blank-filled to the alignment's length as a kept row is. So
-// the rows take no memory of their own, which the system would have to
-// clear page by page first (most of a big file's time), and the text is
-// byte for byte the one written from kept rows.
-struct row_stream {
+// A big file's rows left in it by the reader (a batch run) are written from
+// there, without the removed columns and blank-filled to the alignment's
+// length as a kept row is: the rows take no memory of their own, which the
+// system would have to clear page by page first (most of a big file's time),
+// and the text is byte for byte the one written from kept rows. The file must
+// be as it was read: one changed (or cut short) since is not rewritten.
+struct file_rewrite {
     tmp_writer *w = nullptr;
+    const std::vector<file_row> *rows = nullptr;
     std::vector<std::pair<size_t, size_t>> runs; // the columns kept, [from, to)
     size_t width = 0;                            // of a row written, with its line feed
 };
-static row_stream streamed;
 
-static void write_streamed_row(int row, const unsigned char *text, size_t len)
+static void write_file_row(file_rewrite &r, const file_row &row, int i)
 {
-    tmp_writer &w = *streamed.w;
-    std::string_view other = ali_other_text(row); // up to this row's identifier line
+    tmp_writer &w = *r.w;
+    std::string_view other = ali_other_text(i);
     put(w, other.data(), other.size());
-    if (w.buf.size() - w.used < streamed.width)
+    if (w.buf.size() - w.used < r.width)
         flush(w);
-    char *out = w.buf.data() + w.used;
-    const char *in = reinterpret_cast<const char *>(text);
-    for (const auto &[from, to] : streamed.runs) {
+    char *const start = w.buf.data() + w.used;
+    char *out = start;
+    const size_t len = row.len;
+    for (const auto &[from, to] : r.runs) {
         if (from < len) {
             size_t n = std::min(to, len) - from;
-            move_left(out, in + from, n);
+            move_left(out, row.text + from, n);
             out += n;
         }
         if (to > len) {
@@ -305,65 +316,55 @@ static void write_streamed_row(int row, const unsigned char *text, size_t len)
             out += blanks;
         }
     }
+    if (row.lower)
+        for (char *c = start; c < out; c++)
+            *c = char(*c - ((*c >= 'a' && *c <= 'z') ? 'a' - 'A' : 0));
     *out++ = '\n';
     w.used = size_t(out - w.buf.data());
 }
 
-static void write_streamed(new_file &file, const std::string &ali, const std::string &unchanged)
+static void write_from_file(new_file &file, const std::vector<file_row> &rows, const std::string &ali,
+                            const std::string &unchanged)
 {
-    row_stream &s = streamed;
-    s.runs.clear();
+    file_rewrite r;
+    r.rows = &rows;
     size_t from = 0;
     for (int col : delcom) {
         if (size_t(col) > from)
-            s.runs.emplace_back(from, size_t(col));
+            r.runs.emplace_back(from, size_t(col));
         from = size_t(col) + 1;
     }
     if (size_t(nb_nuc) > from)
-        s.runs.emplace_back(from, size_t(nb_nuc));
-    s.width = size_t(nb_nuc - nb_delcom) + 1;
-    // A small file's text fits a buffer of its size, taken from the heap.
-    size_t room = std::max(std::min(WRITE_BLOCK, size_t(stat_ALI.st_size) + 16), s.width);
-    tmp_writer w{file, byte_block(room), 0, 0, {}};
-    s.w = &w;
-
-    // What the first reading found, which the second must find again.
-    const int spec = nb_spec, width = nb_nuc;
-    const uint16_t *first = read_gap_counts();
-    std::vector<uint16_t> counts(first, first + nb_nuc);
-    void (*hook)(int, const unsigned char *, size_t) = ali_row_hook;
-    ali_row_hook = write_streamed_row;
-    int r = read_ALI(ali, ali);
-    ali_row_hook = hook;
-    const uint16_t *again = read_gap_counts();
-    if (r != 0 || nb_spec != spec || nb_nuc != width || !again || !std::equal(counts.begin(), counts.end(), again))
+        r.runs.emplace_back(from, size_t(nb_nuc));
+    r.width = size_t(nb_nuc - nb_delcom) + 1;
+    tmp_writer w{file, byte_block(std::max(WRITE_BLOCK, r.width)), 0, 0, {}};
+    r.w = &w;
+    int cut = mapped_guard(
+        [](void *p) {
+            file_rewrite &r = *static_cast<file_rewrite *>(p);
+            for (size_t i = 0; i < r.rows->size(); i++)
+                write_file_row(r, (*r.rows)[i], int(i));
+        },
+        &r);
+    struct stat now;
+    if (cut != 0 || lock_fd < 0 || ::fstat(lock_fd, &now) != 0 || !same_stat(now, stat_ALI) ||
+        now.st_size != stat_ALI.st_size || now.st_mtim.tv_sec != stat_ALI.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != stat_ALI.st_mtim.tv_nsec)
         erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
     std::string_view rest = ali_other_text(nb_spec);
     put(w, rest.data(), rest.size());
     flush(w);
-    s.w = nullptr;
 }
 
 static void write_tmp(new_file &file, const std::string &ali, const std::string &unchanged)
 {
-    if (seq.empty() && nb_spec > 0)
-        write_streamed(file, ali, unchanged);
+    if (const std::vector<file_row> *rows = rows_in_file_ALI())
+        write_from_file(file, *rows, ali, unchanged);
     else
         write_rows(file);
 }
 
 // ---- one run at a time on one alignment ----
-
-// The alignment held by this run: an exclusive lock on the file itself, kept
-// until the rewrite is done (interactive) or the program ends (batch).
-static int lock_fd = -1;
-static std::string lock_path;
-static struct stat lock_stat; // the file locked, as it was when the lock was taken
-
-static bool same_stat(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 void lock_file_ALI(int mode)
 {

@@ -59,9 +59,9 @@ static std::string named_file_advice(const std::string &arg, const std::string &
                              "extension .ali\n",
                      shown_text(file_ALI).c_str(), shown_text(arg).c_str());
     lock_file_ALI(-1);
-    // The rows are counted as they are read, not kept: the rewrite reads
-    // them again.
-    ali_row_hook = [](int, const unsigned char *, size_t) {};
+    // A big file's rows are left where they lie in it: the rewrite takes them
+    // from there.
+    ali_rows_in_place = true;
     read_File_ALI(-1);
     compute_stat_position(-1);
     write_file_ALI(-1);

@@ -115,32 +115,51 @@ template <class T> struct large_allocator {
 // are kept in seq.
 extern void (*ali_row_hook)(int row, const unsigned char *text, size_t len);
 
+// A batch run's request: the rows of a mapped file (a big one) are not copied
+// but left where they lie in it, checked and counted as they are read (seq
+// stays empty), and the mapping is kept until the next read. The rewrite
+// takes them from there.
+extern bool ali_rows_in_place;
+struct file_row {
+    const char *text; // in the mapped file: only in mapped_guard
+    size_t len;
+    bool lower; // holds letters to write in upper case
+};
+// The rows of the last read where they stay in the file; nullptr when they
+// were kept in seq (or went to the hook).
+const std::vector<file_row> *rows_in_file_ALI();
+// work(arg) where the mapped file may be cut short by another program
+// (SIGBUS): 0, or -1 when it was and work was stopped there.
+int mapped_guard(void (*work)(void *), void *arg);
+
 // A file read through one large buffer, a line at a time; closed when the
 // stream goes, so that a reader stopped by an error leaves no file open.
 // The descriptor of this run's lock on the alignment is read where it is
 // (from the stream's own offset), never closed by the stream.
+// An alignment's big file is read where it lies in the system's cache (mapped,
+// data the whole file, at_eof from the start) instead of copied through the
+// buffer.
 struct ali_stream {
     int fd = -1;
     bool own = false; // fd is closed with the stream
     off_t offset = 0; // where the next read begins
     std::string path;
     narv::byte_block buf;
+    char *data = nullptr; // buf's bytes, or the mapped file
+    size_t room = 0;      // bytes at data
+    bool mapped = false;
     size_t pos = 0, end = 0;
     bool at_eof = false;
     const struct stat *held = nullptr; // the locked file's status, when fd is the lock's
     ali_stream() = default;
     ali_stream(const ali_stream &) = delete;
     ali_stream &operator=(const ali_stream &) = delete;
-    ~ali_stream()
-    {
-        if (fd >= 0 && own)
-            ::close(fd);
-    }
+    ~ali_stream();
 };
 // Opens path, a regular file (fatal otherwise, as by ffopen_regular).
 void ali_open(ali_stream &f, const char *path);
 // The same: 0, or -1 with the reason (as open_regular gives it) in *why.
-int ali_try_open(ali_stream &f, const char *path, std::string *why);
+int ali_try_open(ali_stream &f, const char *path, std::string *why, bool may_map = false);
 void ali_close(ali_stream &f);
 // The next piece of the current line, from the read position to its line feed
 // (included, *eol true) or to the end of the buffered data (*eol false); the

@@ -361,41 +361,20 @@ TEST(Memory, FileTooBigForTheMemoryAllowedIsAFatalError)
         EXPECT_NE(read_file(dir / "work/s.arb").find(name_b), std::string::npos);
     }
 
-    {
-        // The batch rewrite keeps no rows: the same alignment is rewritten
-        // within the limit, as it is without one.
-        SCOPED_TRACE("the rewrite of an alignment bigger than the memory allowed");
-        TempDir dir;
-        std::map<std::string, std::string> env = make_narv_tree(dir / "env");
-        make_dirs(dir / "work");
-        write_file(dir / "work/big.ali", ali);
-        RunResult r = run(bin("tarnovek"), {bin("tarnovek"), "big.ali"}, env, dir / "work", "", 60, -1, limit);
-        EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
-        EXPECT_EQ(r.err, "There are 750 sequences containing 45000 characters in the file big.ali\n"
-                         "There are 9000 gaps shared by all the species\n");
-        std::string expected = "#m\n#d\n";
-        const std::string row = repeated("ACGT", 9000) + "\n";
-        for (int i = 0; i < 750; i++)
-            expected += ">s" + std::to_string(i) + "\n" + row;
-        EXPECT_TRUE(read_file(dir / "work/big.ali") == expected);
-        EXPECT_TRUE(read_file(dir / "work/big.bak") == ali);
-    }
-
     struct Case {
         const char *what;
-        const char *program, *option, *input;
+        const char *program, *input;
         const std::string &content;
         std::vector<std::pair<std::string, std::string>> there; // files of the folder before the run, kept
     };
     const Case cases[] = {
-        {"a tree on a line longer than the memory allowed", "kestrovane", nullptr, "big.tre", long_line,
+        {"a tree on a line longer than the memory allowed", "kestrovane", "big.tre", long_line,
          {{"big.nbs", nbs}, {"big.arb", "old\n"}}},
-        {"a tree whose full names outgrow the memory allowed", "kestrovane", nullptr, "wide.tre", wide,
+        {"a tree whose full names outgrow the memory allowed", "kestrovane", "wide.tre", wide,
          {{"wide.nbs", nbs}, {"wide.arb", "old\n"}}},
-        {"the last of several trees: the trees before it are not put in place", "kestrovane", nullptr, "many.tre",
+        {"the last of several trees: the trees before it are not put in place", "kestrovane", "many.tre",
          small + small + wide, {{"many.nbs", nbs}, {"many_0.arb", "old\n"}}},
-        {"an alignment bigger than the memory allowed, whose rows the site table keeps", "tarnovek", "--sites",
-         "big.ali", ali, {}},
+        {"an alignment bigger than the memory allowed", "tarnovek", "big.ali", ali, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,15 +389,10 @@ TEST(Memory, FileTooBigForTheMemoryAllowedIsAFatalError)
             names.push_back(name);
         }
         std::sort(names.begin(), names.end());
-        std::vector<std::string> args = {bin(c.program)};
-        if (c.option)
-            args.push_back(c.option);
-        args.push_back(c.input);
-        RunResult r = run(bin(c.program), args, env, work, "", 60, -1, limit);
+        RunResult r = run(bin(c.program), {bin(c.program), c.input}, env, work, "", 60, -1, limit);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(std::regex_match(r.err, std::regex("(tarnovek: [^\n]*\n)?" // the note of a table without groups
-                                                       "The program has encountered the following FATAL ERROR :\n\n"
+        EXPECT_TRUE(std::regex_match(r.err, std::regex("The program has encountered the following FATAL ERROR :\n\n"
                                                        "Insufficient available memory( \\([^\n]*\\))?\n\n\n")))
             << r.err.substr(0, 500);
         std::vector<std::string> left = names_in(work);

@@ -11,6 +11,8 @@
  *                             its N-th call of OP, and makes the call when it
  *                             is sent SIGCONT: another run can be made to go
  *                             through that very moment
+ *   NARV_FAULT_NOMAP=1        no file can be mapped (mmap fails with ENODEV;
+ *                             empty: as when not set)
  *   NARV_FAULT_LOG=FILE       at exit, one line "OP COUNT" per operation,
  *                             and "fired OP N WHAT" when the fault was made,
  *                             WHAT telling what the descriptor of a write,
@@ -45,6 +47,7 @@
 #include <stdlib.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -289,6 +292,19 @@ ssize_t pread(int fd, void *buf, size_t n, off_t offset)
 }
 
 ssize_t pread64(int fd, void *buf, size_t n, off_t offset) __attribute__((alias("pread")));
+
+/* NARV_FAULT_NOMAP set: no file can be mapped (as on a file system that
+ * cannot), so that a program that maps big files reads them instead. */
+void *mmap(void *addr, size_t n, int prot, int flags, int fd, off_t offset)
+{
+    REAL(mmap);
+    const char *nomap = getenv("NARV_FAULT_NOMAP");
+    if (fd >= 0 && nomap && *nomap) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    return real_mmap(addr, n, prot, flags, fd, offset);
+}
 
 int fsync(int fd)
 {

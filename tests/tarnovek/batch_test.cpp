@@ -138,17 +138,28 @@ TEST(Batch, RewriteKeepsWhatTheReaderAccepts)
          "There are 1 sequences containing 2 characters in the file t.ali\n"
          "There are 1 gaps shared by all the species\n"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Scratch s;
-        s.put("t.ali", c.before);
-        testsupport::RunResult r = s.run("t");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(s.get("t.ali"), c.after);
-        EXPECT_EQ(s.get("t.bak"), c.before);
-        EXPECT_EQ(s.files(), (Names{"t.ali", "t.bak"}));
-    }
+    // The same in a big file (400 KB of comment lines after the headers),
+    // whose rows the rewrite takes from the file itself, not from memory.
+    std::string comments;
+    for (int i = 0; i < 400; i++)
+        comments += "#" + std::string(999, 'c') + "\n";
+    auto bigger = [&](const std::string &text) {
+        size_t at = text.find('\n', text.find('\n') + 1) + 1;
+        return text.substr(0, at) + comments + text.substr(at);
+    };
+    for (const Case &c : cases)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", big file" : ""));
+            Scratch s;
+            const std::string before = big ? bigger(c.before) : c.before;
+            s.put("t.ali", before);
+            testsupport::RunResult r = s.run("t");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_TRUE(s.get("t.ali") == (big ? bigger(c.after) : c.after));
+            EXPECT_TRUE(s.get("t.bak") == before);
+            EXPECT_EQ(s.files(), (Names{"t.ali", "t.bak"}));
+        }
 }
 
 // All-gap columns with runs of every length from 0 to 40 between them, at
