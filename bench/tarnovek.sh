@@ -6,7 +6,9 @@
 #     copy, which tarnovek's rewrite makes too before it says it is done);
 #   - esl-reformat --mingap (Debian's infernal) removing the same columns
 #     from the same alignment in aligned FASTA;
-# and the peak memory of the run against the file's size. Prints the ratios
+# and the peak memory of the run against the file's size; then a small
+# alignment (38 x 420), one process a file, against esl-reformat and cp (goals
+# in memory: 0.9 x esl-reformat, 0.7 x cp). Prints the ratios
 # and the goals: in memory, on the 2,000 x 20,000 alignment (39 MB), tarnovek
 # within 2.0 x cp and 0.2 x esl-reformat, steady (its slowest run within 1.3 x
 # its median); peak memory within 1.1 x the file; the format's largest
@@ -119,5 +121,43 @@ while [ ${#sizes[@]} -ge 2 ]; do
         fi
     done
 done
+# A small alignment (38 x 420, 16 KB), one process a file, where the start
+# and the file work are all of the time: tarnovek, esl-reformat and cp each
+# make one new file from it, in turn, round after round (bench/interleave.cpp),
+# each after the same preparation (a fresh copy of the alignment, no backup,
+# no output of the others), which leaves the same caches to each.
+g++ -O2 -std=c++17 -o "$out/interleave" bench/interleave.cpp
+small_rounds=${SMALL_ROUNDS:-1000}
+for place in disk tmpfs; do
+    if [ $place = disk ]; then dir=$out/small; else dir=$shm/small; fi
+    rm -rf "$dir" && mkdir -p "$dir"
+    (
+        cd "$dir"
+        awk 'BEGIN {
+            srand(38420); aa = "ACDEFGHIKLMNPQRSTVWY"
+            print "#elongation factor, test set" > "small.ali"; print "#Eukaryota" > "small.ali"
+            for (i = 1; i <= 38; i++) {
+                s = ""
+                for (j = 1; j <= 420; j++)
+                    s = s ((j % 53 == 0 || rand() < 0.05) ? "-" : substr(aa, int(rand() * 20) + 1, 1))
+                printf ">Species_%d\n%s\n", i, s > "small.ali"
+                printf ">Species_%d\n%s\n", i, s > "small.afa"
+            }
+        }'
+        prepare="cp small.ali data.ali; rm -f data.bak out.afa copy.ali"
+        printf '%s\t%s\t%s\n' tarnovek "$prepare" "$tarnovek data.ali" esl-reformat "$prepare" \
+            "$esl --mingap -o out.afa afa small.afa" cp "$prepare" "cp small.ali copy.ali" >commands.txt
+        NARV=$dir NARVEXE=$dir "$out/interleave" "$small_rounds" 50 commands.txt >times.txt
+    )
+    mean() { awk -F'\t' -v n="$1" '$1 == n { print $2 }' "$dir/times.txt"; }
+    t=$(mean tarnovek) e=$(mean esl-reformat) c=$(mean cp)
+    printf '38x420 (16 KB), %-6s tarnovek %.3f ms, esl-reformat %.3f ms, cp %.3f ms: tarn/esl %s, tarn/cp %s\n' \
+        $place "$t" "$e" "$c" "$(ratio "$t" "$e")" "$(ratio "$t" "$c")"
+    if [ $place = tmpfs ]; then
+        verdicts+=("38x420 in memory, one process a file: tarn/esl $(ratio "$t" "$e") <= 0.9 $(met "$t <= 0.9 * $e");"\
+" tarn/cp $(ratio "$t" "$c") <= 0.7 $(met "$t <= 0.7 * $c")")
+    fi
+done
+
 echo "goals:"
 printf '  %s\n' "${verdicts[@]}"

@@ -45,17 +45,18 @@ void grx_on_fatal_signal(void (*cleanup)())
     cleanups[entered] = cleanup;
     entered = entered + 1;
     if (entered == 1) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int other : interrupting)
+            sigaddset(&sa.sa_mask, other); // one clean-up pass, never two at once
         for (int sig : interrupting) {
+            // Set, and set back where it was ignored: held meanwhile, the
+            // signal never meets the handler.
             struct sigaction was;
-            if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN)
-                continue;
-            struct sigaction sa;
-            std::memset(&sa, 0, sizeof sa);
-            sa.sa_handler = on_signal;
-            sigemptyset(&sa.sa_mask);
-            for (int other : interrupting)
-                sigaddset(&sa.sa_mask, other); // one clean-up pass, never two at once
-            ::sigaction(sig, &sa, nullptr);
+            if (::sigaction(sig, &sa, &was) == 0 && was.sa_handler == SIG_IGN)
+                ::sigaction(sig, &was, nullptr);
         }
     }
     ::sigprocmask(SIG_SETMASK, &old, nullptr);

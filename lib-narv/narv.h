@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 
 #include "grx.h"
 
@@ -237,7 +238,10 @@ void new_file_group_commit(new_file_group &g);
 // name of a link is not flushed here: the caller flushes the folder (after
 // its own new file, whose flush commits the same journal on most file
 // systems, which makes the folder's flush cheap) before path is replaced.
-void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged);
+// held_fd: a descriptor the caller holds open on path (its status *held_st),
+// used instead of opening path again.
+void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged, int held_fd = -1,
+                 const struct stat *held_st = nullptr);
 // The folder part of a path with its final "/", or "" for none.
 std::string folder_of(const std::string &path);
 // Flushes the folder of path (names just given) to disk; 0, or the error

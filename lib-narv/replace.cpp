@@ -196,14 +196,17 @@ struct own_files {
             fd = -1;
         }
     }
+    // A file the caller holds open already (not closed here).
+    own_files(int held, const struct stat &held_st) : fd(held), st(held_st), borrowed(true) {}
     ~own_files()
     {
-        if (fd >= 0)
+        if (fd >= 0 && !borrowed)
             ::close(fd);
     }
     own_files(const own_files &) = delete;
     own_files &operator=(const own_files &) = delete;
     bool has(const struct stat &a) const { return fd >= 0 && same_file(a, st); }
+    bool borrowed = false;
 };
 
 // Makes the temporary name free when what it holds is a regular file that no
@@ -256,12 +259,20 @@ int sync_folder(const std::string &path)
 {
     // A folder this user may not read cannot be flushed by it, and some file
     // systems flush no folders (EINVAL): nothing is known to have failed.
-    int fd = ::open(display(folder_of(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return err;
+    // The last folder flushed stays open: a run flushes the same folder
+    // again (after a backup's name, then after the new file's).
+    static std::string last;
+    static int last_fd = -1;
+    const std::string folder = display(folder_of(path));
+    if (last_fd < 0 || folder != last) {
+        if (last_fd >= 0)
+            ::close(last_fd);
+        last_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        last = folder;
+        if (last_fd < 0)
+            return 0;
+    }
+    return ::fsync(last_fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 std::string folder_sync_problem(const std::string &path, int err)
@@ -708,10 +719,11 @@ static void backup_copy(const std::string &path, const std::string &bak, const s
     new_file_commit(f);
 }
 
-void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged)
+void backup_file(const std::string &path, const std::string &bak, const std::string &unchanged, int held_fd,
+                 const struct stat *held_st)
 {
     setup_cleanup();
-    own_files own(path);
+    own_files own = held_fd >= 0 && held_st ? own_files(held_fd, *held_st) : own_files(path);
     // Already the same file (a run stopped before the alignment's rename): a
     // rename between two names of one file would do nothing.
     struct stat st;

@@ -335,6 +335,10 @@ static size_t read_some(ali_stream &f, size_t at)
     while (got < 0 && errno == EINTR);
     if (got < 0)
         erreur_fatale("Problem in reading file " + f.path + " (" + std::strerror(errno) + ")");
+    // A regular file gives less than asked only at its end: the locked file's
+    // last read is not followed by one that gives nothing.
+    if (f.held && got > 0 && size_t(got) < f.room - at)
+        f.at_eof = true;
     f.offset += got;
     return size_t(got);
 }

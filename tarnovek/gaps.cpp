@@ -265,7 +265,8 @@ static void put_in_place(tmp_writer &w, const char *p, size_t n)
 // place of the sequence lines.
 static void write_rows(new_file &file)
 {
-    tmp_writer w{file, byte_block(WRITE_BLOCK), 0, 0, {}};
+    // A small file's text fits a buffer of its size, taken from the heap.
+    tmp_writer w{file, byte_block(std::min(WRITE_BLOCK, size_t(stat_ALI.st_size) + 64)), 0, 0, {}};
     rows_changed();
     for (int i = 0; i < nb_spec; i++) {
         std::string_view other = ali_other_text(i);
@@ -366,20 +367,20 @@ static void write_tmp(new_file &file, const std::string &ali, const std::string 
 
 // ---- one run at a time on one alignment ----
 
-void lock_file_ALI(int mode)
+int lock_file_ALI(int mode)
 {
     std::string path = path_ALI(mode);
     if (lock_fd >= 0 && lock_path == path)
-        return;
+        return 0;
     unlock_file_ALI();
     for (;;) {
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            return; // the reader says why
+            return errno; // the reader says why
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) { // a file system without locks
                 ::close(fd);
-                return;
+                return 0;
             }
             if (mode == -1)
                 std::fprintf(stderr, "The file %s is being rewritten by another run: waiting for it to end\n",
@@ -394,7 +395,7 @@ void lock_file_ALI(int mode)
             lock_fd = fd;
             lock_path = path;
             lock_stat = a;
-            return;
+            return 0;
         }
         ::close(fd);
     }
@@ -423,12 +424,19 @@ void unlock_file_ALI()
 // The file that the name ali leads to: ali itself, or the real path of the
 // file a link of that name leads to; false (errno set) when a link's file
 // cannot be found.
-static bool alignment_target(const std::string &ali, std::string *target)
+static bool alignment_target(const std::string &ali, std::string *target, struct stat *seen = nullptr,
+                             bool *seen_ok = nullptr)
 {
     *target = ali;
     struct stat st;
-    if (::lstat(ali.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    const bool there = ::lstat(ali.c_str(), &st) == 0;
+    if (!there || !S_ISLNK(st.st_mode)) {
+        if (seen_ok) {
+            *seen_ok = there;
+            *seen = st;
+        }
         return true;
+    }
     char *real = ::realpath(ali.c_str(), nullptr);
     if (!real)
         return false;
@@ -452,7 +460,9 @@ void write_file_ALI(int mode)
     // A link: the alignment it leads to is rewritten, its backup beside it,
     // and the link stays.
     std::string target;
-    if (!alignment_target(ali, &target)) {
+    struct stat st;
+    bool seen = false; // st: the alignment's status, when it is no link
+    if (!alignment_target(ali, &target, &st, &seen)) {
         int err = errno;
         erreur_fatale("Problem in opening file " + ali + " (" + std::strerror(err) + "); nothing has "
                       "been changed");
@@ -464,9 +474,11 @@ void write_file_ALI(int mode)
                       "has been changed");
     // Another run of the program rewriting the same file is waited for; a
     // file changed since it was read is not rewritten from the old reading.
-    lock_file_ALI(mode);
-    struct stat st;
-    if (::stat(target.c_str(), &st) != 0 || !same_stat(st, stat_ALI) || st.st_size != stat_ALI.st_size ||
+    if (!seen || lock_fd < 0 || lock_path != ali) {
+        lock_file_ALI(mode);
+        seen = ::stat(target.c_str(), &st) == 0;
+    }
+    if (!seen || !same_stat(st, stat_ALI) || st.st_size != stat_ALI.st_size ||
         st.st_mtim.tv_sec != stat_ALI.st_mtim.tv_sec || st.st_mtim.tv_nsec != stat_ALI.st_mtim.tv_nsec)
         erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
 
@@ -482,7 +494,7 @@ void write_file_ALI(int mode)
     // durable after it: on a journaled file system the flush of the text
     // commits the backup's link with it, and the folder's flush that follows
     // finds little left to do. Either name holds a whole file at every moment.
-    backup_file(target, bak, unchanged);
+    backup_file(target, bak, unchanged, lock_fd, &lock_stat);
     new_file_sync(file);
     if (int err = sync_folder(bak)) {
         new_file_abandon(file);

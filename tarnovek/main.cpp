@@ -47,7 +47,8 @@ static std::string named_file_advice(const std::string &arg, const std::string &
 {
     file_ALI = ali_name(arg);
     const bool other_named = file_ALI != arg && file_exists(arg);
-    if (!file_exists(file_ALI.c_str())) {
+    // (Looked at only when it cannot be opened and locked.)
+    if (lock_file_ALI(-1) != 0 && !file_exists(file_ALI.c_str())) {
         std::fprintf(stderr, "\nThis file, %s, does not exist\n", shown_text(file_ALI).c_str());
         if (other_named)
             std::fprintf(stderr, "%s\n", shown_text(named_file_advice(arg, file_ALI)).c_str());
@@ -58,7 +59,6 @@ static std::string named_file_advice(const std::string &arg, const std::string &
         std::fprintf(stderr, "The file processed is %s, not %s: tarnovek works on the file of the name with the "
                              "extension .ali\n",
                      shown_text(file_ALI).c_str(), shown_text(arg).c_str());
-    lock_file_ALI(-1);
     // A big file's rows are left where they lie in it: the rewrite takes them
     // from there.
     ali_rows_in_place = true;

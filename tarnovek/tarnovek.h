@@ -224,7 +224,8 @@ void write_file_ALI(int mode);
 std::string backup_name_ALI(int mode);
 // Holds file_ALI (of the mode's folder) for this run: waits while another
 // run holds it. Batch runs take it before reading; the rewrite takes it too.
-void lock_file_ALI(int mode);
+// 0, or the error number of the file's opening (the lock is then not held).
+int lock_file_ALI(int mode);
 void unlock_file_ALI();
 // The descriptor of this run's lock on the alignment at path, through which
 // it is read without opening the name again (the stream reads it at its own
