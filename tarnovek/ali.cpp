@@ -262,7 +262,7 @@ int ali_try_open(ali_stream &f, const char *path, std::string *why, bool may_map
     // A file known to be small is read through a buffer of its size (taken
     // from the heap, not mapped and unmapped for the run).
     size_t size = READ_BLOCK;
-    struct stat st;
+    struct stat st = {};
     f.fd = held_file_ALI(path, &f.held);
     f.own = f.fd < 0;
     if (f.held)
