@@ -8,6 +8,7 @@
 // entered (a run under nohup) stays ignored.
 #include "grx.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -19,8 +20,16 @@ volatile sig_atomic_t entered;
 
 const int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// The depth of grx_defer_signals, and the signal put off meanwhile (0 none).
+volatile sig_atomic_t deferring;
+volatile sig_atomic_t deferred;
+
 void on_signal(int sig)
 {
+    if (deferring > 0) {
+        deferred = sig;
+        return;
+    }
     for (int k = entered; k-- > 0;)
         cleanups[k]();
     ::signal(sig, SIG_DFL);
@@ -59,4 +68,23 @@ void grx_on_fatal_signal(void (*cleanup)())
         }
     }
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void grx_defer_signals()
+{
+    deferring = deferring + 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void grx_deliver_signals()
+{
+    // What the stretch changed is all in place before a handler may run.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    deferring = deferring - 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (deferring == 0 && deferred != 0) {
+        int sig = deferred;
+        deferred = 0;
+        ::raise(sig);
+    }
 }

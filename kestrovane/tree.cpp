@@ -327,6 +327,7 @@ void analyse_file_all()
     // A new run of outputs (the chooser converts one file after another).
     outputs.renamed = 0;
     outputs.last_renamed.clear();
+    outputs.expected = size_t(nb_diff_arbre);
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);

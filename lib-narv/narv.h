@@ -223,6 +223,12 @@ struct new_file_group {
     size_t budget = 0;          // files the group may hold open (0: not known yet)
     size_t renamed = 0;         // files already given their names
     std::string last_renamed;   // the last of them
+    // The files the caller means to write, when it knows: for a few, each
+    // name is looked at alone; for more, their folder is read once, and what
+    // it held (earlier outputs, temporary files left over) is known from
+    // that reading.
+    size_t expected = 0;
+    std::shared_ptr<struct group_folders> folders; // the folders read (replace.cpp)
 };
 // Writes the n bytes at p as the new text of path (a failure says what
 // unchanged_text says of it); fatal on failure, every file of the group not yet renamed

@@ -17,14 +17,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace narv {
@@ -123,6 +126,16 @@ struct signals_held {
     signals_held &operator=(const signals_held &) = delete;
 };
 
+// The interrupting signals put off (RAII) while a temporary file of a group
+// is made and entered in the list, without setting the signal mask: a
+// signal that comes meanwhile is taken at the end of it, its file listed.
+struct signals_deferred {
+    signals_deferred() { grx_defer_signals(); }
+    ~signals_deferred() { grx_deliver_signals(); }
+    signals_deferred(const signals_deferred &) = delete;
+    signals_deferred &operator=(const signals_deferred &) = delete;
+};
+
 // Takes the place k out of the list (its file renamed or removed).
 static void drop_pending(int k)
 {
@@ -170,6 +183,53 @@ static std::string display(const std::string &folder)
 {
     return folder.empty() ? std::string(".") : folder;
 }
+
+// ---- folders read at once ----
+
+// What one reading of a folder found: each name with its type (DT_REG ...)
+// and inode. A group of many files looks its names up here instead of
+// looking at each name alone.
+struct folder_names {
+    struct entry {
+        unsigned char type;
+        ino_t ino;
+    };
+    std::unordered_map<std::string, entry> entries;
+    dev_t dev = 0;
+    bool read = false; // false when the folder could not be read: each name is looked at alone
+    const entry *find(const std::string &name) const
+    {
+        auto it = entries.find(name);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+};
+
+static void read_folder(const std::string &folder, folder_names &names)
+{
+    names.entries.clear();
+    names.read = false;
+    DIR *dir = ::opendir(display(folder).c_str());
+    if (!dir)
+        return;
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) == 0) {
+        names.dev = st.st_dev;
+        errno = 0;
+        while (struct dirent *e = ::readdir(dir))
+            names.entries[e->d_name] = {e->d_type, e->d_ino};
+        names.read = errno == 0;
+    }
+    ::closedir(dir);
+}
+
+// The folders of a group's files, each as read at the group's first file there.
+struct group_folders {
+    std::unordered_map<std::string, folder_names> by_folder;
+};
+
+// From this many files of a group in one folder on, the folder is read once
+// (a few system calls for its entries) rather than each name looked at.
+constexpr size_t MANY_IN_A_FOLDER = 4;
 
 // ---- stale temporary files ----
 
@@ -227,9 +287,13 @@ static bool clear_stale(const std::string &name, const own_files &own)
 }
 
 // The numbers after the one taken, up to the first free one: files left there
-// by runs killed while others ran are removed as well.
-static void clear_after(const std::string &path, int taken, const own_files &own)
+// by runs killed while others ran are removed as well. With the folder's
+// names read, nothing is looked at when the next number was free there.
+static void clear_after(const std::string &path, int taken, const own_files &own,
+                        const folder_names *names = nullptr)
 {
+    if (names && taken + 1 < TEMP_SLOTS && !names->find(base_of(temp_name(path, taken + 1))))
+        return;
     struct stat st;
     for (int k = taken + 1; k < TEMP_SLOTS; k++) {
         std::string name = temp_name(path, k);
@@ -294,11 +358,13 @@ static std::string name_not_safe(const std::string &path, int err)
 // Renames f's temporary file to its final name, its lock still held: 0, or
 // the error number (the temporary file then still listed for removal).
 // ESTALE when the temporary name no longer holds the file written (removed
-// by another program): that name is then left alone.
-static int give_name(new_file &f)
+// by another program): that name is then left alone. seen: a reading of the
+// folder made after the file was written showed it under that name, and it
+// is not looked at again.
+static int give_name(new_file &f, bool seen = false)
 {
     struct stat st;
-    if (::lstat(f.tmp.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    if (!seen && (::lstat(f.tmp.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino)) {
         drop_pending(f.pending);
         f.pending = -1;
         f.tmp.clear();
@@ -312,16 +378,22 @@ static int give_name(new_file &f)
     return 0;
 }
 
-// The permission bits of a new file under the umask, which the programs
-// never change: read once (reading it means setting it twice).
-static mode_t new_file_mode()
+// The umask, which the programs never change: read once (reading it means
+// setting it twice).
+static mode_t process_umask()
 {
     static const mode_t mask = [] {
         mode_t m = ::umask(022);
         ::umask(m);
         return m;
     }();
-    return 0666 & ~mask;
+    return mask;
+}
+
+// The permission bits of a new file under the umask.
+static mode_t new_file_mode()
+{
+    return 0666 & ~process_umask();
 }
 
 [[noreturn]] static void new_file_fatal(new_file &f, const std::string &message)
@@ -333,10 +405,17 @@ static mode_t new_file_mode()
 // What stands in the way of writing the regular file st of path, or "": a
 // write-protected file is one whose owner has taken away his own right to
 // write it, and means to keep it as it is; any other refusal is the system's.
-static std::string write_refusal(const std::string &path, const struct stat &st)
+// A file of this user that he may write is not asked about when owner_trusted:
+// the owner's right is its bits (an access list does not change it); the
+// one refusal left, a read-only file system, stops the temporary file too,
+// whose failure then asks again.
+static std::string write_refusal(const std::string &path, const struct stat &st, bool owner_trusted = false)
 {
     if ((st.st_mode & S_IWUSR) == 0)
         return std::string(std::strerror(EACCES)) + ": the file is write-protected";
+    static const uid_t own_uid = ::geteuid();
+    if (owner_trusted && st.st_uid == own_uid)
+        return "";
     if (::access(path.c_str(), W_OK) != 0)
         return std::strerror(errno);
     return "";
@@ -358,9 +437,12 @@ static std::string unchanged_of(const std::string &path, bool there)
 
 // new_file_try, what a failure says of path given in *said, or, when said is
 // null, taken from the look at path made here (as unchanged_text would say
-// it), with note after it.
+// it), with note after it. names: the folder's entries as read by a group,
+// which tell whether path is there and what it is (a regular file is still
+// looked at, for its permission bits and owner), and which temporary names
+// were taken.
 static int open_new_file(new_file &f, const std::string &path, const std::string *said, const std::string &note,
-                         std::string *message)
+                         std::string *message, const folder_names *names = nullptr)
 {
     setup_cleanup();
     f.path = path;
@@ -371,14 +453,25 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
     struct stat st;
-    const bool there = ::lstat(path.c_str(), &st) == 0;
+    bool there;
+    const folder_names::entry *entry = names ? names->find(base_of(path)) : nullptr;
+    if (names && !entry) {
+        there = false;
+    } else if (entry && entry->type != DT_REG && entry->type != DT_UNKNOWN) {
+        there = true;
+        st.st_mode = DTTOIF(entry->type);
+    } else {
+        there = ::lstat(path.c_str(), &st) == 0;
+    }
     const std::string unchanged = (said ? *said : unchanged_of(path, there)) + note;
     f.unchanged = unchanged;
+    bool regular = false;
     if (there) {
         if (S_ISDIR(st.st_mode))
             return refused(message, path, unchanged, std::strerror(EISDIR));
         if (S_ISREG(st.st_mode)) {
-            std::string why = write_refusal(path, st);
+            regular = true;
+            std::string why = write_refusal(path, st, names != nullptr);
             if (!why.empty())
                 return refused(message, path, unchanged, why);
             mode = st.st_mode & 0777;
@@ -391,24 +484,41 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     // No temporary name of path is ever a second name of a file of this
     // run: only what no living run holds is cleared.
     const own_files own;
+    // Made with its final bits where the umask gives them (most often: an
+    // earlier output made so, or none), else private until its bits are set.
+    const bool final_bits = (mode & process_umask()) == 0;
     int k = 0;
     for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
-        signals_held held;
+        // A group puts the signals off instead of holding them (two system
+        // calls a file).
+        std::optional<signals_held> held;
+        std::optional<signals_deferred> deferred;
+        if (names)
+            deferred.emplace();
+        else
+            held.emplace();
         std::string tmp = temp_name(path, k);
-        // Private until the text is complete; the final bits come after.
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, final_bits ? mode : 0600);
         if (fd < 0) {
             int err = errno;
-            if (err != EEXIST)
-                return refused(message, path, unchanged, std::string(std::strerror(err)) + ": no new file can be made in the folder " +
-                              display(folder_of(path)));
+            if (err != EEXIST) {
+                // What the file itself refuses (a read-only file system) is
+                // said as a look at it says it.
+                std::string why = regular && names ? write_refusal(path, st) : "";
+                return refused(message, path, unchanged,
+                               !why.empty() ? why
+                                            : std::string(std::strerror(err)) +
+                                                  ": no new file can be made in the folder " +
+                                                  display(folder_of(path)));
+            }
             next_slot(k, again, clear_stale(tmp, own));
             continue;
         }
-        // Locked at once; a run that cleaned it up in between took the name away.
-        struct stat a, b;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::lstat(tmp.c_str(), &b) != 0 ||
-            !same_file(a, b)) {
+        // Locked at once. A run that cleaned it up in between (it could take
+        // the lock then) removed its only name: no run removes a name of a
+        // file it cannot lock.
+        struct stat a;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || a.st_nlink == 0) {
             ::close(fd);
             next_slot(k, again, true);
             continue;
@@ -421,12 +531,12 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     }
     if (f.fd < 0)
         return refused(message, path, unchanged, std::strerror(EEXIST));
-    clear_after(path, k, own);
+    clear_after(path, k, own, names);
     static const uid_t own_uid = ::geteuid();
     static const gid_t own_gid = ::getegid();
     if (uid != uid_t(-1) && (uid != own_uid || gid != own_gid))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
-    if (::fchmod(f.fd, mode) != 0) {
+    if (!final_bits && ::fchmod(f.fd, mode) != 0) {
         int err = errno;
         new_file_abandon(f);
         *message = write_problem(path, err) + unchanged;
@@ -585,12 +695,23 @@ void new_file_group_write(new_file_group &g, const std::string &path, const char
         g.budget = group_budget();
     if (g.files.size() >= g.budget)
         new_file_group_commit(g);
+    // Many files: their folder read at the first of them there.
+    const folder_names *names = nullptr;
+    if (g.expected >= MANY_IN_A_FOLDER) {
+        if (!g.folders)
+            g.folders = std::make_shared<group_folders>();
+        auto [it, fresh] = g.folders->by_folder.try_emplace(folder_of(path));
+        if (fresh)
+            read_folder(it->first, it->second);
+        if (it->second.read)
+            names = &it->second;
+    }
     new_file &f = g.files.emplace_back();
     // What its failure says of path comes from the one look at it that the
     // opening makes.
     const std::string note = group_note(g, g.files.size() - 1);
     std::string message;
-    if (open_new_file(f, path, nullptr, note, &message) != 0)
+    if (open_new_file(f, path, nullptr, note, &message, names) != 0)
         erreur_fatale(message);
     g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - note.size()));
     new_file_write(f, p, n);
@@ -630,12 +751,28 @@ void new_file_group_commit(new_file_group &g)
             int err = errno;
             group_failed(g, i, false, write_problem(g.files[i].path, err), folders);
         }
+    // Each temporary name must still hold the file written there: a folder
+    // of many of them is read once for all; a name that this reading does
+    // not show holding its file is looked at alone.
+    std::unordered_map<std::string, size_t> in_folder;
+    for (size_t i = 0; i < n; i++)
+        in_folder[folder_of(g.files[i].path)]++;
+    std::unordered_map<std::string, folder_names> now;
+    for (const auto &[folder, count] : in_folder)
+        if (count >= MANY_IN_A_FOLDER)
+            read_folder(folder, now[folder]);
     // Each renamed while still locked, then closed.
     for (size_t i = 0; i < n; i++) {
         new_file &f = g.files[i];
         f.synced = true;
         std::string tmp = f.tmp;
-        if (int err = give_name(f))
+        bool seen = false;
+        auto it = now.find(folder_of(f.path));
+        if (it != now.end() && it->second.read && it->second.dev == f.dev) {
+            const folder_names::entry *e = it->second.find(base_of(tmp));
+            seen = e && e->ino == f.ino;
+        }
+        if (int err = give_name(f, seen))
             group_failed(g, i, true, rename_problem(f, tmp, err), folders);
     }
     for (size_t i = 0; i < n; i++) {
@@ -662,6 +799,7 @@ void new_file_group_commit(new_file_group &g)
     std::string first = g.files.front().path;
     g.files.clear();
     g.unchanged.clear();
+    g.folders.reset(); // what the folders hold has changed
     for (const std::string &folder : folders)
         if (int err = sync_folder(folder)) {
             if (g.renamed == 1)
