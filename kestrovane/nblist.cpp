@@ -292,11 +292,14 @@ void write_ident(std::string &out, std::string_view id)
         put_name(out, a);
         return;
     }
-    if (id.data() != buffer.data())
-        buffer.assign(id);
-    const std::string problem = "Problem with the authentification of ident_phylip (" + buffer + ")";
-    const std::string none = "No species of " + file_nb + " has the identifier or the name " + buffer;
-    std::string padded = buffer;
+    // A tree converted on a thread of its own leaves the shared token alone.
+    std::string own;
+    std::string &token = warnings_kept ? own : buffer;
+    if (id.data() != token.data())
+        token.assign(id);
+    const std::string problem = "Problem with the authentification of ident_phylip (" + token + ")";
+    const std::string none = "No species of " + file_nb + " has the identifier or the name " + token;
+    std::string padded = token;
     if (padded.size() < 10)
         padded.append(10 - padded.size(), '_');
     auto it = by_prefix10.find(std::string_view(padded).substr(0, 10));
@@ -307,12 +310,12 @@ void write_ident(std::string &out, std::string_view id)
     if (a < 0 && number_at(padded, 8, &n))
         a = ranked(by_prefix8, padded, 8, n);
     if (a >= 0) {
-        avertir(problem, none + ": it is taken for " + ident[a] + ", whose name begins the same way");
+        warn(problem, none + ": it is taken for " + ident[a] + ", whose name begins the same way");
         put_name(out, a);
         return;
     }
-    avertir(problem, none + ": the tree keeps " + padded + " (add the species to " + file_nb +
-                         ", or give the tree the name of the list)");
+    warn(problem, none + ": the tree keeps " + padded + " (add the species to " + file_nb +
+                      ", or give the tree the name of the list)");
     out += padded;
     out += ':';
 }

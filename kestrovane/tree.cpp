@@ -12,9 +12,14 @@
 // written once complete.
 #include "kestrovane.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace narv;
 
@@ -110,6 +115,8 @@ static std::string_view tree_text;
 // weight after the tree) ends the line with ";". In the all-trees reading
 // (comments given) a bracket without its closing one on the line ends the
 // program. Returns false at the end of the file before the tree is complete.
+static void write_what_was_read();
+
 static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
@@ -143,6 +150,7 @@ static bool read_tree_text(LineFile &in, std::string *comments)
             treated = true;
             if (close == std::string_view::npos && comments) {
                 std::string_view bare = sans_break(line);
+                write_what_was_read();
                 std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
                              bare.size() < line.size() ? "\n" : "");
                 new_file_group_commit(outputs); // the trees before this one are kept
@@ -214,7 +222,7 @@ static void copy_length(std::string &out, std::string_view t, size_t &i)
     std::string_view text(t.data() + start, i - start);
     float value;
     if (!read_length(text, &value)) {
-        avertir("The branch length \"" + std::string(text) + "\" is not a number: 0.00000 is written");
+        warn("The branch length \"" + std::string(text) + "\" is not a number: 0.00000 is written");
         value = 0.0f;
     }
     write_length(out, value);
@@ -225,10 +233,11 @@ static bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The suite's notation of the tree text t, added to out.
-static void convert_tree(std::string &out, std::string_view t)
+// The suite's notation of the tree text t, added to out; whether the tree
+// carries lengths (as pres_dist tells).
+static bool convert_tree_text(std::string &out, std::string_view t)
 {
-    pres_dist = t.find(':') != std::string_view::npos;
+    const bool dist = t.find(':') != std::string_view::npos;
     // The tree begins at its first bracket: a line before it (a count of
     // trees, the ';' left of a comment) is not a species.
     size_t i = t.find('(');
@@ -240,7 +249,7 @@ static void convert_tree(std::string &out, std::string_view t)
         switch (c) {
         case ';':
             out += ";\n";
-            return;
+            return dist;
         case '(':
         case ',':
             depth += c == '(';
@@ -258,7 +267,7 @@ static void convert_tree(std::string &out, std::string_view t)
                 if (i < t.size() && t[i] == ':')
                     while (i < t.size() && !ends_length[(unsigned char)t[i]])
                         i++;
-            } else if (!pres_dist && i < t.size() && t[i] != ';') {
+            } else if (!dist && i < t.size() && t[i] != ';') {
                 out += ":1.0";
             }
             break;
@@ -282,7 +291,7 @@ static void convert_tree(std::string &out, std::string_view t)
             if (i < t.size() && t[i] == ':') {
                 i++;
                 copy_length(out, t, i);
-            } else if (pres_dist) {
+            } else if (dist) {
                 out += "0.00000"; // a leaf without its length in a tree with lengths
             } else {
                 out += "1.0";
@@ -291,6 +300,12 @@ static void convert_tree(std::string &out, std::string_view t)
         }
     }
     out += ";\n"; // not reached: reading stops only on a text holding the end of a tree
+    return dist;
+}
+
+static void convert_tree(std::string &out, std::string_view t)
+{
+    pres_dist = convert_tree_text(out, t);
 }
 
 void write_arbre(std::string &out)
@@ -318,6 +333,212 @@ static void warn_unfinished(int n)
     avertir("The file " + file_tre + " ends before the end of tree #" + std::to_string(n));
 }
 
+// ---- the trees of a large file converted on several threads ----
+//
+// The trees of a file are independent: while the main thread reads the next
+// ones, other threads convert those read. The main thread alone writes the
+// outputs, in the trees' order, and says each tree's warnings just before
+// its output, as a conversion on one thread would: the messages, the outputs
+// and their order are the same. Whatever ends the run while it reads (a
+// failed read, a bracket it cannot interpret) first writes what was read
+// before, with its warnings.
+
+static void stop_tree_threads();
+
+namespace {
+
+struct TreeJob {
+    std::string text; // the tree as read
+    std::string out;  // the comments, then the converted tree
+    kept_warnings warnings;
+    bool dist = false; // the tree carries lengths
+    std::exception_ptr failed;
+    bool done = false;
+};
+
+class TreeThreads {
+  public:
+    explicit TreeThreads(unsigned workers) : jobs(4 * size_t(workers))
+    {
+        for (unsigned k = 0; k < workers; k++)
+            threads.emplace_back([this] { work(); });
+    }
+    ~TreeThreads() { stop(); }
+    // Ends the threads once their trees in hand are converted (those not
+    // yet taken are left): before the end of the run, which must find no
+    // thread at work on the tables it releases.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        more.notify_all();
+        for (std::thread &t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    TreeThreads(const TreeThreads &) = delete;
+    TreeThreads &operator=(const TreeThreads &) = delete;
+
+    // A place for tree number `read` (the next one), free once the tree that
+    // had it is written.
+    TreeJob &next_place()
+    {
+        if (read - written == jobs.size())
+            write_next();
+        TreeJob &job = jobs[read % jobs.size()];
+        job.out.clear();
+        job.warnings.clear();
+        job.failed = nullptr;
+        job.done = false;
+        return job;
+    }
+    // The tree put in its place (its text and comments) is handed over.
+    void hand_over()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            read++;
+        }
+        more.notify_one();
+    }
+    // Writes the trees handed over and not yet written, in order.
+    void write_all()
+    {
+        while (written < read)
+            write_next();
+    }
+
+  private:
+    std::vector<TreeJob> jobs; // a ring: tree i in place i % size
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::condition_variable more, finished;
+    size_t read = 0;     // trees handed over
+    size_t taken = 0;    // trees taken by a thread
+    size_t written = 0;  // outputs written
+    bool stopping = false;
+
+    void work()
+    {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                more.wait(hold, [this] { return stopping || taken < read; });
+                if (stopping)
+                    return;
+                i = taken++;
+            }
+            TreeJob &job = jobs[i % jobs.size()];
+            warnings_kept = &job.warnings;
+            try {
+                job.dist = convert_tree_text(job.out, job.text);
+            } catch (...) {
+                job.failed = std::current_exception();
+            }
+            warnings_kept = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                job.done = true;
+            }
+            finished.notify_all();
+        }
+    }
+    void write_next();
+};
+
+} // namespace
+
+// The threads that convert the trees of the file being read, while it is.
+static TreeThreads *tree_threads;
+
+static void stop_tree_threads()
+{
+    if (tree_threads)
+        tree_threads->stop();
+}
+
+void TreeThreads::write_next()
+{
+    size_t i = written;
+    TreeJob &job = jobs[i % jobs.size()];
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        finished.wait(hold, [&job] { return job.done; });
+    }
+    written++;
+    if (job.failed)
+        std::rethrow_exception(job.failed);
+    for (const auto &[message, detail] : job.warnings)
+        avertir(message, detail);
+    pres_dist = job.dist;
+    // A failed write ends the run: the threads first.
+    void (*before)() = before_fatal_error;
+    before_fatal_error = stop_tree_threads;
+    write_output(outputs, numbered(int(i)) + ".arb", job.out);
+    before_fatal_error = before;
+}
+
+// What was read is written before the run ends while reading; then the
+// threads end.
+static void write_what_was_read()
+{
+    if (tree_threads) {
+        tree_threads->write_all();
+        tree_threads->stop();
+    }
+}
+
+// Threads to convert on beside the one that reads: none for a small file,
+// where starting them costs more than they give, or a single tree; none for
+// small trees either, where handing each over would cost about what its
+// conversion does.
+static unsigned converting_threads()
+{
+    constexpr off_t LARGE = 4 << 20, LARGE_TREE = 16 << 10;
+    struct stat st;
+    if (drap_interact || nb_diff_arbre < 2 || ::stat(file_tre.c_str(), &st) != 0 || st.st_size < LARGE ||
+        st.st_size / nb_diff_arbre < LARGE_TREE)
+        return 0;
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores - 1, 8u);
+}
+
+// analyse_file_all with the conversions on threads.
+static void convert_all_on_threads(unsigned workers)
+{
+    TreeInput in;
+    TreeThreads threads(workers);
+    tree_threads = &threads;
+    try {
+        for (int i = 0; i < nb_diff_arbre; i++) {
+            TreeJob &job = threads.next_place();
+            put_comments(job.out);
+            before_fatal_error = write_what_was_read;
+            bool complete = next_tree(in, &job.out);
+            before_fatal_error = nullptr;
+            if (!complete) {
+                threads.write_all();
+                tree_threads = nullptr;
+                new_file_group_commit(outputs);
+                warn_unfinished(i + 1);
+                return;
+            }
+            job.text.assign(tree_text);
+            threads.hand_over();
+        }
+        threads.write_all();
+    } catch (...) {
+        before_fatal_error = nullptr;
+        tree_threads = nullptr;
+        throw;
+    }
+    tree_threads = nullptr;
+    new_file_group_commit(outputs);
+}
+
 void analyse_file_all()
 {
     if (drap_interact)
@@ -328,6 +549,10 @@ void analyse_file_all()
     outputs.renamed = 0;
     outputs.last_renamed.clear();
     outputs.expected = size_t(nb_diff_arbre);
+    if (unsigned workers = converting_threads()) {
+        convert_all_on_threads(workers);
+        return;
+    }
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);

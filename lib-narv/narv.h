@@ -96,6 +96,10 @@ std::string shown_text(std::string_view text);
 // control characters shown as by shown_text) on standard error and ends the
 // process with status 1.
 [[noreturn]] void erreur_fatale(const char *message);
+// Called once by erreur_fatale before it says anything, when set: a program
+// that has work running ahead of what it has said (conversions made while
+// it reads) says what comes before the error first.
+extern void (*before_fatal_error)();
 [[noreturn]] void erreur_fatale(const std::string &message);
 // erreur_fatale with "Insufficient available memory": the end of a run that
 // the memory allowed cannot hold, for the handler of both programs' main
