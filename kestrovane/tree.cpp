@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 using namespace narv;
@@ -360,9 +361,15 @@ class TreeThreads {
   public:
     explicit TreeThreads(unsigned workers) : jobs(4 * size_t(workers))
     {
-        for (unsigned k = 0; k < workers; k++)
-            threads.emplace_back([this] { work(); });
+        // A thread the system cannot give (the memory allowed is used up
+        // by the file) is done without.
+        try {
+            for (unsigned k = 0; k < workers; k++)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+        }
     }
+    bool working() const { return !threads.empty(); }
     ~TreeThreads() { stop(); }
     // Ends the threads once their trees in hand are converted (those not
     // yet taken are left): before the end of the run, which must find no
@@ -506,11 +513,14 @@ static unsigned converting_threads()
     return cores <= 1 ? 0 : std::min(cores - 1, 8u);
 }
 
-// analyse_file_all with the conversions on threads.
-static void convert_all_on_threads(unsigned workers)
+// analyse_file_all with the conversions on threads; false, with nothing
+// done, when no thread could be started.
+static bool convert_all_on_threads(unsigned workers)
 {
-    TreeInput in;
     TreeThreads threads(workers);
+    if (!threads.working())
+        return false;
+    TreeInput in;
     tree_threads = &threads;
     try {
         for (int i = 0; i < nb_diff_arbre; i++) {
@@ -524,7 +534,7 @@ static void convert_all_on_threads(unsigned workers)
                 tree_threads = nullptr;
                 new_file_group_commit(outputs);
                 warn_unfinished(i + 1);
-                return;
+                return true;
             }
             job.text.assign(tree_text);
             threads.hand_over();
@@ -537,6 +547,7 @@ static void convert_all_on_threads(unsigned workers)
     }
     tree_threads = nullptr;
     new_file_group_commit(outputs);
+    return true;
 }
 
 void analyse_file_all()
@@ -549,10 +560,9 @@ void analyse_file_all()
     outputs.renamed = 0;
     outputs.last_renamed.clear();
     outputs.expected = size_t(nb_diff_arbre);
-    if (unsigned workers = converting_threads()) {
-        convert_all_on_threads(workers);
-        return;
-    }
+    if (unsigned workers = converting_threads())
+        if (convert_all_on_threads(workers))
+            return;
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);

@@ -736,3 +736,73 @@ TEST(BatchTrees, ManyOutputsOverWhatTheFolderHolds)
             EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
     }
 }
+
+// A file large enough, of trees large enough, to be converted on several
+// threads: the warnings come in the trees' order, each before its tree's
+// output is written, and a failed output ends the run before anything of the
+// trees after it is said.
+TEST(BatchTrees, ALargeFileSaysItsWarningsInTheTreesOrder)
+{
+    const int trees = 200, big = 100;
+    const std::vector<int> unknown = {7, 50, 120}; // trees with a leaf of no species of the list
+    std::string input;
+    std::vector<std::string> expected;
+    for (int i = 0; i < trees; i++) {
+        std::string in = "(", out = "#list comment\n(";
+        int leaves = i == big ? 3000 : 1500;
+        for (int k = 0; k < leaves; k++) {
+            static const char *const shortened[] = {"Homo_sapie", "Pan_troglo", "Gorilla_go"};
+            static const char *const full[] = {"Homo_sapiens", "Pan_troglodytes", "Gorilla_gorilla"};
+            in += std::string(k ? "," : "") + shortened[k % 3] + ":0.5";
+            out += std::string(k ? "," : "") + full[k % 3] + ":0.50000";
+        }
+        if (std::count(unknown.begin(), unknown.end(), i)) {
+            std::string id = "Xeno_" + std::to_string(i);
+            in += "," + id + ":0.25";
+            out += "," + id + std::string(10 - id.size(), '_') + ":0.25000";
+        }
+        input += in + ");\n";
+        expected.push_back(out + ");\n");
+    }
+    ASSERT_GT(input.size(), size_t(4) << 20);
+    auto warning = [](int i) {
+        std::string id = "Xeno_" + std::to_string(i), kept = id + std::string(10 - id.size(), '_');
+        return "Problem with the authentification of ident_phylip (" + id + ")\nNo species of d.nbs has the "
+               "identifier or the name " + id + ": the tree keeps " + kept +
+               " (add the species to d.nbs, or give the tree the name of the list)\n";
+    };
+    auto name = [](int i) { return (i < 10 ? "d_" : "d") + std::to_string(i) + ".arb"; };
+    struct Case {
+        const char *what;
+        long cap; // on file sizes, bytes: between the size of the outputs and that of the big tree's
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"every output written", -1, 1, warning(7) + warning(50) + warning(120)},
+        {"the big tree's output fails", 48000, 1,
+         warning(7) + warning(50) +
+             "The program has encountered the following FATAL ERROR :\n\nProblem in writing file " + name(big) +
+             " (File too large); " + name(big) + " has not been written; no other file of this run has been "
+             "changed\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / "d.tre", input);
+        write_file(dir / "d.nbs", LIST);
+        RunResult r = kestrovane(dir, {"d.tre"}, c.cap);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        std::vector<std::string> made = files_ending(dir.path, ".arb");
+        if (c.cap < 0) {
+            ASSERT_EQ(int(made.size()), trees);
+            for (int i = 0; i < trees; i++)
+                EXPECT_EQ(read_file(dir / name(i)), expected[size_t(i)]) << i;
+        } else {
+            EXPECT_TRUE(made.empty());
+        }
+        for (const std::string &n : names_in(dir.path))
+            EXPECT_NE(n[0], '.') << "a temporary file is left: " << n;
+    }
+}
