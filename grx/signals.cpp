@@ -20,14 +20,16 @@ volatile sig_atomic_t entered;
 
 const int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The depth of grx_defer_signals, and the signal put off meanwhile (0 none).
-volatile sig_atomic_t deferring;
-volatile sig_atomic_t deferred;
+// The depth of grx_defer_signals (over all the threads), and the signal put
+// off meanwhile (0 none).
+std::atomic<int> deferring;
+std::atomic<int> deferred;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads them");
 
 void on_signal(int sig)
 {
-    if (deferring > 0) {
-        deferred = sig;
+    if (deferring.load() > 0) {
+        deferred.store(sig);
         return;
     }
     for (int k = entered; k-- > 0;)
@@ -72,19 +74,14 @@ void grx_on_fatal_signal(void (*cleanup)())
 
 void grx_defer_signals()
 {
-    deferring = deferring + 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    deferring.fetch_add(1);
 }
 
 void grx_deliver_signals()
 {
-    // What the stretch changed is all in place before a handler may run.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    deferring = deferring - 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (deferring == 0 && deferred != 0) {
-        int sig = deferred;
-        deferred = 0;
-        ::raise(sig);
-    }
+    // The last stretch to end takes the signal; what the stretches changed
+    // is all in place before the handler runs (sequentially consistent).
+    if (deferring.fetch_sub(1) == 1)
+        if (int sig = deferred.exchange(0))
+            ::raise(sig);
 }

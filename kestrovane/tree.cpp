@@ -12,15 +12,10 @@
 // written once complete.
 #include "kestrovane.h"
 
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <system_error>
-#include <thread>
 
 using namespace narv;
 
@@ -334,220 +329,43 @@ static void warn_unfinished(int n)
     avertir("The file " + file_tre + " ends before the end of tree #" + std::to_string(n));
 }
 
-// ---- the trees of a large file converted on several threads ----
-//
-// The trees of a file are independent: while the main thread reads the next
-// ones, other threads convert those read. The main thread alone writes the
-// outputs, in the trees' order, and says each tree's warnings just before
-// its output, as a conversion on one thread would: the messages, the outputs
-// and their order are the same. Whatever ends the run while it reads (a
-// failed read, a bracket it cannot interpret) first writes what was read
-// before, with its warnings.
-
-static void stop_tree_threads();
-
-namespace {
-
-struct TreeJob {
-    std::string text; // the tree as read
-    std::string out;  // the comments, then the converted tree
+// A tree of many whose conversion and writing are put off: converted on one
+// of the group's threads as its output is written, its warnings then said in
+// turn, just before what the writing of its output brings.
+struct LaterTree {
+    std::string text;  // the tree as read
+    std::string out;   // the comments, then the converted tree
     kept_warnings warnings;
     bool dist = false; // the tree carries lengths
-    std::exception_ptr failed;
-    bool done = false;
 };
 
-class TreeThreads {
-  public:
-    explicit TreeThreads(unsigned workers) : jobs(4 * size_t(workers))
-    {
-        // A thread the system cannot give (the memory allowed is used up
-        // by the file) is done without.
-        try {
-            for (unsigned k = 0; k < workers; k++)
-                threads.emplace_back([this] { work(); });
-        } catch (const std::system_error &) {
-        }
-    }
-    bool working() const { return !threads.empty(); }
-    ~TreeThreads() { stop(); }
-    // Ends the threads once their trees in hand are converted (those not
-    // yet taken are left): before the end of the run, which must find no
-    // thread at work on the tables it releases.
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stopping = true;
-        }
-        more.notify_all();
-        for (std::thread &t : threads)
-            if (t.joinable())
-                t.join();
-    }
-    TreeThreads(const TreeThreads &) = delete;
-    TreeThreads &operator=(const TreeThreads &) = delete;
-
-    // A place for tree number `read` (the next one), free once the tree that
-    // had it is written.
-    TreeJob &next_place()
-    {
-        if (read - written == jobs.size())
-            write_next();
-        TreeJob &job = jobs[read % jobs.size()];
-        job.out.clear();
-        job.warnings.clear();
-        job.failed = nullptr;
-        job.done = false;
-        return job;
-    }
-    // The tree put in its place (its text and comments) is handed over.
-    void hand_over()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            read++;
-        }
-        more.notify_one();
-    }
-    // Writes the trees handed over and not yet written, in order.
-    void write_all()
-    {
-        while (written < read)
-            write_next();
-    }
-
-  private:
-    std::vector<TreeJob> jobs; // a ring: tree i in place i % size
-    std::vector<std::thread> threads;
-    std::mutex lock;
-    std::condition_variable more, finished;
-    size_t read = 0;     // trees handed over
-    size_t taken = 0;    // trees taken by a thread
-    size_t written = 0;  // outputs written
-    bool stopping = false;
-
-    void work()
-    {
-        for (;;) {
-            size_t i;
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                more.wait(hold, [this] { return stopping || taken < read; });
-                if (stopping)
-                    return;
-                i = taken++;
-            }
-            TreeJob &job = jobs[i % jobs.size()];
-            warnings_kept = &job.warnings;
-            try {
-                job.dist = convert_tree_text(job.out, job.text);
-            } catch (...) {
-                job.failed = std::current_exception();
-            }
+static void write_later(const std::string &path, std::string comments)
+{
+    auto tree = std::make_shared<LaterTree>();
+    tree->text.assign(tree_text);
+    tree->out = std::move(comments);
+    const size_t size = tree->text.size() + tree->out.size();
+    new_file_group_write_later(
+        outputs, path,
+        [tree](std::string &text) {
+            warnings_kept = &tree->warnings;
+            tree->dist = convert_tree_text(tree->out, tree->text);
             warnings_kept = nullptr;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                job.done = true;
-            }
-            finished.notify_all();
-        }
-    }
-    void write_next();
-};
-
-} // namespace
-
-// The threads that convert the trees of the file being read, while it is.
-static TreeThreads *tree_threads;
-
-static void stop_tree_threads()
-{
-    if (tree_threads)
-        tree_threads->stop();
+            text = std::move(tree->out);
+            tree->text = std::string();
+        },
+        size,
+        [tree] {
+            for (const auto &[message, detail] : tree->warnings)
+                avertir(message, detail);
+            pres_dist = tree->dist;
+        });
 }
 
-void TreeThreads::write_next()
-{
-    size_t i = written;
-    TreeJob &job = jobs[i % jobs.size()];
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        finished.wait(hold, [&job] { return job.done; });
-    }
-    written++;
-    if (job.failed)
-        std::rethrow_exception(job.failed);
-    for (const auto &[message, detail] : job.warnings)
-        avertir(message, detail);
-    pres_dist = job.dist;
-    // A failed write ends the run: the threads first.
-    void (*before)() = before_fatal_error;
-    before_fatal_error = stop_tree_threads;
-    write_output(outputs, numbered(int(i)) + ".arb", job.out);
-    before_fatal_error = before;
-}
-
-// What was read is written before the run ends while reading; then the
-// threads end.
+// What was read is converted and written before the run ends while reading.
 static void write_what_was_read()
 {
-    if (tree_threads) {
-        tree_threads->write_all();
-        tree_threads->stop();
-    }
-}
-
-// Threads to convert on beside the one that reads: none for a small file,
-// where starting them costs more than they give, or a single tree; none for
-// small trees either, where handing each over would cost about what its
-// conversion does.
-static unsigned converting_threads()
-{
-    constexpr off_t LARGE = 4 << 20, LARGE_TREE = 16 << 10;
-    struct stat st;
-    if (drap_interact || nb_diff_arbre < 2 || ::stat(file_tre.c_str(), &st) != 0 || st.st_size < LARGE ||
-        st.st_size / nb_diff_arbre < LARGE_TREE)
-        return 0;
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores - 1, 8u);
-}
-
-// analyse_file_all with the conversions on threads; false, with nothing
-// done, when no thread could be started.
-static bool convert_all_on_threads(unsigned workers)
-{
-    TreeThreads threads(workers);
-    if (!threads.working())
-        return false;
-    TreeInput in;
-    tree_threads = &threads;
-    try {
-        for (int i = 0; i < nb_diff_arbre; i++) {
-            TreeJob &job = threads.next_place();
-            put_comments(job.out);
-            before_fatal_error = write_what_was_read;
-            bool complete = next_tree(in, &job.out);
-            before_fatal_error = nullptr;
-            if (!complete) {
-                threads.write_all();
-                tree_threads = nullptr;
-                new_file_group_commit(outputs);
-                warn_unfinished(i + 1);
-                return true;
-            }
-            job.text.assign(tree_text);
-            threads.hand_over();
-        }
-        threads.write_all();
-    } catch (...) {
-        before_fatal_error = nullptr;
-        tree_threads = nullptr;
-        throw;
-    }
-    tree_threads = nullptr;
-    new_file_group_commit(outputs);
-    return true;
+    new_file_group_settle(outputs);
 }
 
 void analyse_file_all()
@@ -560,19 +378,29 @@ void analyse_file_all()
     outputs.renamed = 0;
     outputs.last_renamed.clear();
     outputs.expected = size_t(nb_diff_arbre);
-    if (unsigned workers = converting_threads())
-        if (convert_all_on_threads(workers))
-            return;
+    // Many outputs in batch: converted and written several at once (each
+    // tree's warnings kept and said just before its output is written).
+    const bool later = !drap_interact && outputs.expected >= 4;
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);
-        if (!next_tree(in, &out)) {
+        if (later)
+            before_fatal_error = write_what_was_read;
+        bool complete = next_tree(in, &out);
+        before_fatal_error = nullptr;
+        if (!complete) {
             new_file_group_commit(outputs);
             warn_unfinished(i + 1);
             return;
         }
+        const std::string name = nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb";
+        if (later) {
+            write_later(name, std::move(out));
+            out = std::string();
+            continue;
+        }
         convert_tree(out, tree_text);
-        write_output(outputs, nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
+        write_output(outputs, name, out);
     }
     new_file_group_commit(outputs);
     if (drap_interact)

@@ -16,16 +16,21 @@
 #include "narv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,9 +72,14 @@ static void setup_cleanup()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The list is changed and searched by one thread at a time (a group writes
+// its files on several).
+static std::mutex &pending_lock = *new std::mutex;
+
 // True when name is one of the temporary files of this process.
 static bool is_pending(const std::string &name)
 {
+    std::lock_guard<std::mutex> hold(pending_lock);
     for (int k = 0; k < pending_top; k++)
         if (pending_path[k] && name == pending_path[k])
             return true;
@@ -83,6 +93,7 @@ static int add_pending(const std::string &path)
     char *copy = ::strdup(path.c_str());
     if (!copy)
         return -1;
+    std::lock_guard<std::mutex> hold(pending_lock);
     int k;
     if (!pending_free.empty()) {
         k = pending_free.back();
@@ -141,10 +152,15 @@ static void drop_pending(int k)
 {
     if (k < 0)
         return;
+    // A signal taken on another thread meanwhile waits.
+    grx_defer_signals();
+    std::unique_lock<std::mutex> hold(pending_lock);
     char *path = pending_path[k];
     pending_path[k] = nullptr; // before the memory goes: a signal meets null
     std::free(path);
     pending_free.push_back(k);
+    hold.unlock();
+    grx_deliver_signals();
 }
 
 // ---- names ----
@@ -489,14 +505,9 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     const bool final_bits = (mode & process_umask()) == 0;
     int k = 0;
     for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
-        // A group puts the signals off instead of holding them (two system
-        // calls a file).
-        std::optional<signals_held> held;
-        std::optional<signals_deferred> deferred;
-        if (names)
-            deferred.emplace();
-        else
-            held.emplace();
+        // The signals put off rather than held (two system calls a file, and
+        // a mask of this thread only, where a group writes on several).
+        signals_deferred deferred;
         std::string tmp = temp_name(path, k);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, final_bits ? mode : 0600);
         if (fd < 0) {
@@ -689,23 +700,28 @@ static std::string group_note(const new_file_group &g, size_t k)
     return k > 0 ? "; no other file of this run has been changed" : "";
 }
 
+// The names of path's folder as the group read them, for many files (read at
+// the first of them there), or null.
+static const folder_names *group_names(new_file_group &g, const std::string &path)
+{
+    if (g.expected < MANY_IN_A_FOLDER)
+        return nullptr;
+    if (!g.folders)
+        g.folders = std::make_shared<group_folders>();
+    auto [it, fresh] = g.folders->by_folder.try_emplace(folder_of(path));
+    if (fresh)
+        read_folder(it->first, it->second);
+    return it->second.read ? &it->second : nullptr;
+}
+
 void new_file_group_write(new_file_group &g, const std::string &path, const char *p, size_t n)
 {
+    new_file_group_settle(g);
     if (g.budget == 0)
         g.budget = group_budget();
     if (g.files.size() >= g.budget)
         new_file_group_commit(g);
-    // Many files: their folder read at the first of them there.
-    const folder_names *names = nullptr;
-    if (g.expected >= MANY_IN_A_FOLDER) {
-        if (!g.folders)
-            g.folders = std::make_shared<group_folders>();
-        auto [it, fresh] = g.folders->by_folder.try_emplace(folder_of(path));
-        if (fresh)
-            read_folder(it->first, it->second);
-        if (it->second.read)
-            names = &it->second;
-    }
+    const folder_names *names = group_names(g, path);
     new_file &f = g.files.emplace_back();
     // What its failure says of path comes from the one look at it that the
     // opening makes.
@@ -736,8 +752,148 @@ void new_file_group_write(new_file_group &g, const std::string &path, const char
     erreur_fatale(message);
 }
 
+// The files written at once by the threads of new_file_group_settle.
+constexpr size_t LATER_FILES = 512;
+constexpr size_t LATER_BYTES = 32 << 20;
+
+void new_file_group_write_later(new_file_group &g, const std::string &path, std::string text,
+                                std::function<void()> before)
+{
+    g.later_bytes += text.size();
+    g.later.push_back({path, std::move(text), nullptr, std::move(before)});
+    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
+        new_file_group_settle(g);
+}
+
+void new_file_group_write_later(new_file_group &g, const std::string &path,
+                                std::function<void(std::string &)> make, size_t size,
+                                std::function<void()> before)
+{
+    g.later_bytes += size;
+    g.later.push_back({path, std::string(), std::move(make), std::move(before)});
+    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
+        new_file_group_settle(g);
+}
+
+namespace {
+
+// The writing of one file of the group on a thread: what it met.
+struct written_later {
+    std::string message; // of its failure
+    bool failed = false;
+    std::exception_ptr error; // no memory for it
+};
+
+// The n bytes at p written to fd: 0, or the error number.
+int write_fully(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(fd, p, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += done;
+        n -= size_t(done);
+    }
+    return 0;
+}
+
+} // namespace
+
+void new_file_group_settle(new_file_group &g)
+{
+    if (g.later.empty())
+        return;
+    std::vector<new_file_group::waiting> later = std::move(g.later);
+    g.later.clear();
+    g.later_bytes = 0;
+    setup_cleanup(); // before any thread: its handlers and its exit
+    if (g.budget == 0)
+        g.budget = group_budget();
+    size_t next = 0;
+    bool before_said = false; // later[next].before called
+    while (next < later.size()) {
+        if (g.files.size() >= g.budget) {
+            // Put in place as new_file_group_write does it, after what comes
+            // before the next file (its text made first).
+            if (later[next].make) {
+                later[next].make(later[next].text);
+                later[next].make = nullptr;
+            }
+            if (later[next].before)
+                later[next].before();
+            before_said = true;
+            new_file_group_commit(g);
+        }
+        const size_t first = g.files.size(), count = std::min(later.size() - next, g.budget - first);
+        std::vector<std::string> notes(count);
+        std::vector<const folder_names *> names(count);
+        for (size_t j = 0; j < count; j++) {
+            g.files.emplace_back();
+            notes[j] = group_note(g, first + j);
+            names[j] = group_names(g, later[next + j].path);
+        }
+        std::vector<written_later> outcome(count);
+        std::atomic<size_t> taken{0};
+        auto work = [&] {
+            for (size_t j; (j = taken.fetch_add(1)) < count;) {
+                new_file &f = g.files[first + j];
+                new_file_group::waiting &w = later[next + j];
+                written_later &o = outcome[j];
+                try {
+                    if (w.make)
+                        w.make(w.text);
+                    if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j]) != 0) {
+                        o.failed = true;
+                    } else if (int err = write_fully(f.fd, w.text.data(), w.text.size())) {
+                        o.message = write_problem(w.path, err) + f.unchanged;
+                        o.failed = true;
+                        new_file_abandon(f);
+                    }
+                    w.text = std::string(); // written
+
+                } catch (...) {
+                    o.error = std::current_exception();
+                }
+            }
+        };
+        // A few threads, where there are cores and files for them; a thread
+        // the system cannot give is done without.
+        std::vector<std::thread> threads;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const size_t helpers = count < 8 || cores < 2 ? 0 : std::min<size_t>({cores - 1, 7, count / 8});
+        try {
+            for (size_t k = 0; k < helpers; k++)
+                threads.emplace_back(work);
+        } catch (const std::system_error &) {
+        }
+        work();
+        for (std::thread &t : threads)
+            t.join();
+        // What each brings, in the files' order.
+        for (size_t j = 0; j < count; j++) {
+            if (!before_said && later[next + j].before)
+                later[next + j].before();
+            before_said = false;
+            new_file &f = g.files[first + j];
+            if (outcome[j].error || outcome[j].failed) {
+                for (new_file &other : g.files)
+                    new_file_abandon(other);
+                if (outcome[j].error)
+                    std::rethrow_exception(outcome[j].error);
+                erreur_fatale(outcome[j].message);
+            }
+            g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - notes[j].size()));
+        }
+        next += count;
+    }
+}
+
 void new_file_group_commit(new_file_group &g)
 {
+    new_file_group_settle(g);
     size_t n = g.files.size();
     if (n == 0)
         return;
