@@ -12,6 +12,7 @@
 // written once complete.
 #include "kestrovane.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -80,12 +81,43 @@ void first_read_tre()
             nb_diff_arbre++;
         return;
     }
+    // The lines looked at where they lie in the blocks read, without a copy
+    // (only a line that runs over the end of a block is put together).
     LineFile in(file_tre);
-    std::string_view line;
     nb_diff_arbre = 0;
-    while (next_line(in, &line))
+    auto count = [](std::string_view line) {
         if (holds_tree_end(line, 0) || contains(line, "];"))
             nb_diff_arbre++;
+    };
+    std::unique_ptr<char[]> block(new char[1 << 20]);
+    std::string begun; // a line begun in an earlier block
+    for (;;) {
+        size_t n = std::fread(block.get(), 1, 1 << 20, in.f);
+        if (n == 0) {
+            int err = errno;
+            if (std::ferror(in.f))
+                erreur_fatale("Problem in reading file " + file_tre + " (" + std::strerror(err) + ")");
+            break;
+        }
+        const char *p = block.get(), *end = p + n;
+        while (p < end) {
+            const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                begun.append(p, end);
+                break;
+            }
+            if (begun.empty()) {
+                count(std::string_view(p, size_t(nl + 1 - p)));
+            } else {
+                begun.append(p, nl + 1);
+                count(begun);
+                begun.clear();
+            }
+            p = nl + 1;
+        }
+    }
+    if (!begun.empty())
+        count(begun);
 }
 
 // Brackets of a tree opened, less those closed, in text.
@@ -348,6 +380,8 @@ static void write_later(const std::string &path, std::string comments)
     new_file_group_write_later(
         outputs, path,
         [tree](std::string &text) {
+            // The full names are most often longer than the identifiers.
+            tree->out.reserve(tree->out.size() + tree->text.size() + tree->text.size() / 2);
             warnings_kept = &tree->warnings;
             tree->dist = convert_tree_text(tree->out, tree->text);
             warnings_kept = nullptr;

@@ -242,6 +242,13 @@ struct new_file_group {
     };
     std::vector<waiting> later;
     size_t later_bytes = 0;
+    // Those being written meanwhile (replace.cpp); last, so that its threads
+    // end before the files they write go.
+    std::unique_ptr<struct group_batch> running;
+    new_file_group();
+    ~new_file_group();
+    new_file_group(const new_file_group &) = delete;
+    new_file_group &operator=(const new_file_group &) = delete;
 };
 // Writes the n bytes at p as the new text of path (a failure says what
 // unchanged_text says of it); fatal on failure, every file of the group not yet renamed

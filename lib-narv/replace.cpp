@@ -752,28 +752,10 @@ void new_file_group_write(new_file_group &g, const std::string &path, const char
     erreur_fatale(message);
 }
 
-// The files written at once by the threads of new_file_group_settle.
-constexpr size_t LATER_FILES = 512;
-constexpr size_t LATER_BYTES = 32 << 20;
-
-void new_file_group_write_later(new_file_group &g, const std::string &path, std::string text,
-                                std::function<void()> before)
-{
-    g.later_bytes += text.size();
-    g.later.push_back({path, std::move(text), nullptr, std::move(before)});
-    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
-        new_file_group_settle(g);
-}
-
-void new_file_group_write_later(new_file_group &g, const std::string &path,
-                                std::function<void(std::string &)> make, size_t size,
-                                std::function<void()> before)
-{
-    g.later_bytes += size;
-    g.later.push_back({path, std::string(), std::move(make), std::move(before)});
-    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
-        new_file_group_settle(g);
-}
+// The files written at once by the threads of a group: while they write
+// them, the caller goes on (it reads and gives the next ones).
+constexpr size_t LATER_FILES = 1024;
+constexpr size_t LATER_BYTES = 8 << 20;
 
 namespace {
 
@@ -802,19 +784,174 @@ int write_fully(int fd, const char *p, size_t n)
 
 } // namespace
 
+// Files of a group being written on threads: g.files[first, first + count)
+// for the texts of later.
+struct group_batch {
+    std::vector<new_file_group::waiting> later;
+    size_t first = 0, count = 0;
+    std::vector<std::string> notes;               // what a failure adds of the other files
+    std::vector<const folder_names *> names;      // the folder as read, or null
+    std::vector<written_later> outcome;
+    std::atomic<size_t> taken{0};
+    std::vector<std::thread> threads;
+
+    void work(new_file_group &g)
+    {
+        for (size_t j; (j = taken.fetch_add(1)) < count;) {
+            new_file &f = g.files[first + j];
+            new_file_group::waiting &w = later[j];
+            written_later &o = outcome[j];
+            try {
+                if (w.make)
+                    w.make(w.text);
+                if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j]) != 0) {
+                    o.failed = true;
+                } else if (int err = write_fully(f.fd, w.text.data(), w.text.size())) {
+                    o.message = write_problem(w.path, err) + f.unchanged;
+                    o.failed = true;
+                    new_file_abandon(f);
+                }
+                w.text = std::string(); // written
+            } catch (...) {
+                o.error = std::current_exception();
+            }
+        }
+    }
+    void join()
+    {
+        for (std::thread &t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    // Joined before the files it writes go (the group's end at the end of
+    // the process).
+    ~group_batch() { join(); }
+};
+
+// The threads beside the caller's for count files: a few, where there are
+// cores and files for them.
+static size_t helpers_for(size_t count)
+{
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return count < 8 || cores < 2 ? 0 : std::min<size_t>({cores - 1, 7, count / 8});
+}
+
+// Starts the writing of later (all of it within the group's budget) into new
+// files of the group, on `threads` threads (a thread the system cannot give
+// is done without).
+static std::unique_ptr<group_batch> start_batch(new_file_group &g, std::vector<new_file_group::waiting> later,
+                                                size_t threads)
+{
+    auto b = std::make_unique<group_batch>();
+    b->later = std::move(later);
+    b->first = g.files.size();
+    b->count = b->later.size();
+    b->notes.resize(b->count);
+    b->names.resize(b->count);
+    b->outcome.resize(b->count);
+    for (size_t j = 0; j < b->count; j++) {
+        g.files.emplace_back();
+        b->notes[j] = group_note(g, b->first + j);
+        b->names[j] = group_names(g, b->later[j].path);
+    }
+    group_batch *batch = b.get();
+    try {
+        for (size_t k = 0; k < threads; k++)
+            b->threads.emplace_back([batch, &g] { batch->work(g); });
+    } catch (const std::system_error &) {
+    }
+    return b;
+}
+
+// Waits for the batch, then what each of its files brings, in their order:
+// the caller's before (unless said for the first already), then the end of
+// the run on its failure.
+static void end_batch(new_file_group &g, group_batch &b, bool first_said = false)
+{
+    b.work(g); // what no thread has taken
+    b.join();
+    for (size_t j = 0; j < b.count; j++) {
+        if (!(j == 0 && first_said) && b.later[j].before)
+            b.later[j].before();
+        new_file &f = g.files[b.first + j];
+        if (b.outcome[j].error || b.outcome[j].failed) {
+            for (new_file &other : g.files)
+                new_file_abandon(other);
+            if (b.outcome[j].error)
+                std::rethrow_exception(b.outcome[j].error);
+            erreur_fatale(b.outcome[j].message);
+        }
+        g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - b.notes[j].size()));
+    }
+}
+
+new_file_group::new_file_group() = default;
+new_file_group::~new_file_group() = default;
+
+// Ends the batch being written, if any.
+static void end_running(new_file_group &g)
+{
+    if (!g.running)
+        return;
+    std::unique_ptr<group_batch> b = std::move(g.running);
+    end_batch(g, *b);
+}
+
+// Enough files wait: those written before are seen to, and these start, to
+// be written while the caller goes on (on the caller's thread, at the next
+// settling, where no thread can be had or the budget would be passed).
+static void write_waiting_meanwhile(new_file_group &g)
+{
+    end_running(g);
+    if (g.budget == 0)
+        g.budget = group_budget();
+    setup_cleanup(); // before any thread: its handlers and its exit
+    if (g.files.size() + g.later.size() > g.budget)
+        return;
+    const size_t threads = helpers_for(g.later.size()) + 1;
+    std::unique_ptr<group_batch> b = start_batch(g, std::move(g.later), threads);
+    g.later.clear();
+    g.later_bytes = 0;
+    if (b->threads.empty()) {
+        end_batch(g, *b);
+        return;
+    }
+    g.running = std::move(b);
+}
+
+void new_file_group_write_later(new_file_group &g, const std::string &path, std::string text,
+                                std::function<void()> before)
+{
+    g.later_bytes += text.size();
+    g.later.push_back({path, std::move(text), nullptr, std::move(before)});
+    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
+        write_waiting_meanwhile(g);
+}
+
+void new_file_group_write_later(new_file_group &g, const std::string &path,
+                                std::function<void(std::string &)> make, size_t size,
+                                std::function<void()> before)
+{
+    g.later_bytes += size;
+    g.later.push_back({path, std::string(), std::move(make), std::move(before)});
+    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
+        write_waiting_meanwhile(g);
+}
+
 void new_file_group_settle(new_file_group &g)
 {
+    end_running(g);
     if (g.later.empty())
         return;
     std::vector<new_file_group::waiting> later = std::move(g.later);
     g.later.clear();
     g.later_bytes = 0;
-    setup_cleanup(); // before any thread: its handlers and its exit
+    setup_cleanup();
     if (g.budget == 0)
         g.budget = group_budget();
     size_t next = 0;
-    bool before_said = false; // later[next].before called
     while (next < later.size()) {
+        bool said = false; // the before of later[next]
         if (g.files.size() >= g.budget) {
             // Put in place as new_file_group_write does it, after what comes
             // before the next file (its text made first).
@@ -824,69 +961,14 @@ void new_file_group_settle(new_file_group &g)
             }
             if (later[next].before)
                 later[next].before();
-            before_said = true;
+            said = true;
             new_file_group_commit(g);
         }
-        const size_t first = g.files.size(), count = std::min(later.size() - next, g.budget - first);
-        std::vector<std::string> notes(count);
-        std::vector<const folder_names *> names(count);
-        for (size_t j = 0; j < count; j++) {
-            g.files.emplace_back();
-            notes[j] = group_note(g, first + j);
-            names[j] = group_names(g, later[next + j].path);
-        }
-        std::vector<written_later> outcome(count);
-        std::atomic<size_t> taken{0};
-        auto work = [&] {
-            for (size_t j; (j = taken.fetch_add(1)) < count;) {
-                new_file &f = g.files[first + j];
-                new_file_group::waiting &w = later[next + j];
-                written_later &o = outcome[j];
-                try {
-                    if (w.make)
-                        w.make(w.text);
-                    if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j]) != 0) {
-                        o.failed = true;
-                    } else if (int err = write_fully(f.fd, w.text.data(), w.text.size())) {
-                        o.message = write_problem(w.path, err) + f.unchanged;
-                        o.failed = true;
-                        new_file_abandon(f);
-                    }
-                    w.text = std::string(); // written
-
-                } catch (...) {
-                    o.error = std::current_exception();
-                }
-            }
-        };
-        // A few threads, where there are cores and files for them; a thread
-        // the system cannot give is done without.
-        std::vector<std::thread> threads;
-        const unsigned cores = std::thread::hardware_concurrency();
-        const size_t helpers = count < 8 || cores < 2 ? 0 : std::min<size_t>({cores - 1, 7, count / 8});
-        try {
-            for (size_t k = 0; k < helpers; k++)
-                threads.emplace_back(work);
-        } catch (const std::system_error &) {
-        }
-        work();
-        for (std::thread &t : threads)
-            t.join();
-        // What each brings, in the files' order.
-        for (size_t j = 0; j < count; j++) {
-            if (!before_said && later[next + j].before)
-                later[next + j].before();
-            before_said = false;
-            new_file &f = g.files[first + j];
-            if (outcome[j].error || outcome[j].failed) {
-                for (new_file &other : g.files)
-                    new_file_abandon(other);
-                if (outcome[j].error)
-                    std::rethrow_exception(outcome[j].error);
-                erreur_fatale(outcome[j].message);
-            }
-            g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - notes[j].size()));
-        }
+        const size_t count = std::min(later.size() - next, g.budget - g.files.size());
+        std::vector<new_file_group::waiting> part(std::make_move_iterator(later.begin() + long(next)),
+                                                  std::make_move_iterator(later.begin() + long(next + count)));
+        std::unique_ptr<group_batch> b = start_batch(g, std::move(part), helpers_for(count));
+        end_batch(g, *b, said);
         next += count;
     }
 }
