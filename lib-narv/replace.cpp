@@ -906,8 +906,12 @@ static void write_waiting_meanwhile(new_file_group &g)
     if (g.budget == 0)
         g.budget = group_budget();
     setup_cleanup(); // before any thread: its handlers and its exit
-    if (g.files.size() + g.later.size() > g.budget)
+    if (g.files.size() + g.later.size() > g.budget) {
+        // Fewer open files allowed than these would hold: written here, a
+        // part at a time.
+        new_file_group_settle(g);
         return;
+    }
     const size_t threads = helpers_for(g.later.size()) + 1;
     std::unique_ptr<group_batch> b = start_batch(g, std::move(g.later), threads);
     g.later.clear();
