@@ -50,9 +50,17 @@ static constexpr Stops stops = make_stops();
 static constexpr const bool *ends_name = stops.name;
 static constexpr const bool *ends_length = stops.length;
 
-static bool contains(std::string_view text, const char *what)
+// Whether text holds "];" (the end of a tree statement with a comment):
+// each ']' found by memchr, the text scanned once.
+static bool holds_bracket_end(std::string_view text)
 {
-    return text.find(what) != std::string_view::npos;
+    const char *p = text.data(), *end = p + text.size();
+    while (const char *b = static_cast<const char *>(std::memchr(p, ']', size_t(end - p)))) {
+        if (b + 1 < end && b[1] == ';')
+            return true;
+        p = b + 1;
+    }
+    return false;
 }
 
 // Whether text holds the end of a tree at or after position from: a ';'
@@ -86,7 +94,7 @@ void first_read_tre()
     LineFile in(file_tre);
     nb_diff_arbre = 0;
     auto count = [](std::string_view line) {
-        if (holds_tree_end(line, 0) || contains(line, "];"))
+        if (holds_tree_end(line, 0) || holds_bracket_end(line))
             nb_diff_arbre++;
     };
     std::unique_ptr<char[]> block(new char[1 << 20]);
