@@ -245,6 +245,10 @@ struct new_file_group {
     // Those being written meanwhile (replace.cpp); last, so that its threads
     // end before the files they write go.
     std::unique_ptr<struct group_batch> running;
+    // A flush to the disk of the files written so far, made on a thread
+    // while the next ones are written: the one flush before the renames then
+    // has less to wait for (replace.cpp).
+    std::unique_ptr<struct group_early_flush> early;
     new_file_group();
     ~new_file_group();
     new_file_group(const new_file_group &) = delete;

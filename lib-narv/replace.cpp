@@ -885,6 +885,55 @@ static void end_batch(new_file_group &g, group_batch &b, bool first_said = false
     }
 }
 
+// The flush of the files written so far, on a thread of its own.
+struct group_early_flush {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    int err = 0; // of its syncfs, once done
+    ~group_early_flush()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// Waits for the early flush, if any: its error number, or 0.
+static int end_early_flush(new_file_group &g)
+{
+    if (!g.early)
+        return 0;
+    std::unique_ptr<group_early_flush> e = std::move(g.early);
+    if (e->thread.joinable())
+        e->thread.join();
+    return e->err;
+}
+
+// Starts a flush of the file system of the files written so far (that of the
+// group's last file) beside the writing of the next ones, unless the last one
+// is still at work or has failed (which the commit says).
+static void start_early_flush(new_file_group &g)
+{
+    if (g.files.empty())
+        return;
+    if (g.early) {
+        if (!g.early->done.load() || g.early->err != 0)
+            return;
+        end_early_flush(g);
+    }
+    auto e = std::make_unique<group_early_flush>();
+    group_early_flush *flush = e.get();
+    const int fd = g.files.back().fd;
+    try {
+        e->thread = std::thread([flush, fd] {
+            flush->err = ::syncfs(fd) == 0 ? 0 : errno;
+            flush->done.store(true);
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: the commit's flush does it all
+    }
+    g.early = std::move(e);
+}
+
 new_file_group::new_file_group() = default;
 new_file_group::~new_file_group() = default;
 
@@ -903,6 +952,7 @@ static void end_running(new_file_group &g)
 static void write_waiting_meanwhile(new_file_group &g)
 {
     end_running(g);
+    start_early_flush(g);
     if (g.budget == 0)
         g.budget = group_budget();
     setup_cleanup(); // before any thread: its handlers and its exit
@@ -981,6 +1031,8 @@ void new_file_group_commit(new_file_group &g)
 {
     new_file_group_settle(g);
     size_t n = g.files.size();
+    if (int err = end_early_flush(g); err != 0 && n > 0)
+        group_failed(g, 0, false, write_problem(g.files[0].path, err), {});
     if (n == 0)
         return;
     // One flush of each file system for all the files of its folders (most

@@ -806,3 +806,32 @@ TEST(BatchTrees, ALargeFileSaysItsWarningsInTheTreesOrder)
             EXPECT_NE(n[0], '.') << "a temporary file is left: " << n;
     }
 }
+
+// More outputs than are written at one time: the files written first are
+// flushed to the disk while the next ones are written, and that flush fails
+// the run as the one before the renames does, nothing renamed.
+TEST(BatchTrees, AFailedFlushOfTheFirstOutputsIsFatal)
+{
+    std::string trees; // three parts written in turn: the first flushed while the third is written
+    for (int i = 0; i < 2100; i++)
+        trees += "((Homo_sapie,Pan_troglo),Gorilla_go);\n";
+    const std::string said = "The program has encountered the following FATAL ERROR :\n\nProblem in writing file "
+                             "d_0.arb (Input/output error); d_0.arb has not been written; no other file of this "
+                             "run has been changed\n\n\n";
+    for (const char *fault : {"fsync:1:5", "fsync:2:5"}) { // the early flush, the last one
+        SCOPED_TRACE(fault);
+        TempDir dir;
+        write_file(dir / "d.tre", trees);
+        write_file(dir / "d.nbs", LIST);
+        std::map<std::string, std::string> env = make_narv_tree(dir.path);
+        env["NARV_FAULT"] = fault;
+        env["LD_PRELOAD"] = NARV_FAULT_LIB;
+        env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+        RunResult r = run(bin("kestrovane"), {bin("kestrovane"), "d.tre"}, env, dir.path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said);
+        EXPECT_TRUE(files_ending(dir.path, ".arb").empty());
+        for (const std::string &n : names_in(dir.path))
+            EXPECT_NE(n[0], '.') << "a temporary file is left: " << n;
+    }
+}
