@@ -19,7 +19,15 @@
 #    the disk run within 1.5 x 2 = 3 x the floor in memory, against that
 #    replacing floor on the disk, which no conversion keeping its outputs
 #    whole can go below.
-# 2. One tree of 10,000 species on a single line of several million characters.
+#    In memory also against cp of the tree file (goal <= 3 x); on the disk,
+#    against the replacing floor there, over earlier outputs and onto new
+#    ones (the price of durability: goal <= 1.5 x each).
+# 2. 10,000 trees of 50 species (small outputs, where the file work is most
+#    of the cost), in memory, over earlier outputs: against split -n l/10000
+#    of the same file into a fresh folder (goal <= 1.5 x), and the system
+#    calls of a run (strace -f) for each output (goal <= 6), over earlier
+#    outputs and onto new ones.
+# 3. One tree of 10,000 species on a single line of several million characters.
 # Work files go to bench/out/ (ignored by git) and to a folder of /dev/shm
 # (removed at the end).
 set -euo pipefail
@@ -33,6 +41,7 @@ if ! /usr/bin/python3 -c 'import Bio.Phylo' 2>/dev/null; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends python3-biopython
 fi
 command -v bc >/dev/null || scripts/deps bc
+command -v strace >/dev/null || scripts/deps strace
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j2 --target kestrovane >/dev/null
@@ -69,7 +78,7 @@ echo "tree file: $(stat -c %s data.tre) bytes, 1000 trees of 1000 species"
 # The timings: in each place, alternate runs of kestrovane and of the floor,
 # each after a sync, so that both meet the same disk state; the best of five.
 declare -A t_conv t_floor t_replace
-t_floor_new=
+t_floor_new= t_cp=
 for place in disk tmpfs; do
   if [ $place = disk ]; then cd "$disk"; else cd "$mem"; fi
   "$kv" data.tre
@@ -80,6 +89,8 @@ for place in disk tmpfs; do
     sync; r=$(least "$r" "$("$out/fileops" --replace --flush data.tre data*.arb)")
     if [ $place = disk ]; then
       t_floor_new=$(least "$t_floor_new" "$("$out/fileops" --new --replace --flush data.tre data*.arb)")
+    else
+      sync; rm -f copy.tre; t_cp=$(least "$t_cp" "$(best1 cp data.tre copy.tre)")
     fi
   done
   t_conv[$place]=$c t_floor[$place]=$f t_replace[$place]=$r
@@ -154,6 +165,36 @@ printf '  the replacing floor on the disk, over earlier outputs, %.4f s, is %s\n
   "$(within "${t_replace[disk]}")"
 printf '  the replacing floor on the disk, onto new outputs, %.4f s, is %s\n' "$t_floor_new" "$(within "$t_floor_new")"
 echo "against Bio.Phylo's outputs: $same"
+printf 'kestrovane/cp, tmpfs                         %s (goal <= 3: %s)\n' "$(ratio "${t_conv[tmpfs]}" "$t_cp")" \
+  "$(met "${t_conv[tmpfs]} <= 3 * $t_cp")"
+printf 'kestrovane/replacing floor, disk, over earlier outputs %s (goal <= 1.5: %s)\n' \
+  "$(ratio "${t_conv[disk]}" "${t_replace[disk]}")" "$(met "${t_conv[disk]} <= 1.5 * ${t_replace[disk]}")"
+printf 'kestrovane/replacing floor, disk, onto new outputs    %s (goal <= 1.5: %s)\n' \
+  "$(ratio "${t_new[disk]}" "$t_floor_new")" "$(met "${t_new[disk]} <= 1.5 * $t_floor_new")"
+
+# 10,000 trees of 50 species in memory: against split, and the system calls
+small=$shm/small
+rm -rf "$small"; mkdir -p "$small/run"; cd "$small/run"
+"$out/gen_trees" 50 10000 data
+"$kv" data.tre
+k= s=
+for _ in 1 2 3 4 5; do
+  k=$(least "$k" "$(best1 "$kv" data.tre)")
+  rm -rf "$small/split"; mkdir "$small/split"
+  s=$(least "$s" "$(cd "$small/split" && best1 split -n l/10000 "$small/run/data.tre")")
+done
+calls() { strace -f -c -o "$small/strace" "$kv" data.tre >/dev/null 2>&1; awk '$NF == "total" { print $4 }' "$small/strace"; }
+c_over=$(calls)
+rm -f data*.arb
+c_new=$(calls)
+echo "10000 trees of 50 species: $(stat -c %s data.tre) bytes"
+printf 'kestrovane %.4f s, split -n l/10000 %.4f s, tmpfs: kestrovane/split %s (goal <= 1.5: %s)\n' "$k" "$s" \
+  "$(ratio "$k" "$s")" "$(met "$k <= 1.5 * $s")"
+per_over=$(printf '%.2f' "$(echo "$c_over / 10000" | bc -l)")
+per_new=$(printf '%.2f' "$(echo "$c_new / 10000" | bc -l)")
+printf 'system calls for each output, over earlier outputs %s (goal <= 6: %s), onto new outputs %s (goal <= 6: %s)\n' \
+  "$per_over" "$(met "$per_over <= 6")" "$per_new" "$(met "$per_new <= 6")"
+cd "$root"
 
 for place in disk tmpfs; do
   if [ $place = disk ]; then run=$out/big; else run=$shm/big; fi

@@ -201,5 +201,14 @@ void grx_release(void);
 // eight, each once). It must be safe in a signal handler. The handler is
 // installed with the first clean-up; a signal ignored then stays ignored.
 void grx_on_fatal_signal(void (*cleanup)());
+// Puts off the clean-ups of an interrupting signal that comes between
+// grx_defer_signals() and grx_deliver_signals() (nested pairs count) until
+// the last of them, where it is taken as if it came then: a short stretch
+// (a file made and entered in its clean-up list) runs whole without a system
+// call to set the signal mask. Only for stretches that never wait. Several
+// threads may be in such stretches at once: a signal then waits for the
+// last of them.
+void grx_defer_signals();
+void grx_deliver_signals();
 
 #endif

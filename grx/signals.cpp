@@ -8,6 +8,7 @@
 // entered (a run under nohup) stays ignored.
 #include "grx.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -19,8 +20,18 @@ volatile sig_atomic_t entered;
 
 const int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// The depth of grx_defer_signals (over all the threads), and the signal put
+// off meanwhile (0 none).
+std::atomic<int> deferring;
+std::atomic<int> deferred;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads them");
+
 void on_signal(int sig)
 {
+    if (deferring.load() > 0) {
+        deferred.store(sig);
+        return;
+    }
     for (int k = entered; k-- > 0;)
         cleanups[k]();
     ::signal(sig, SIG_DFL);
@@ -60,4 +71,18 @@ void grx_on_fatal_signal(void (*cleanup)())
         }
     }
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void grx_defer_signals()
+{
+    deferring.fetch_add(1);
+}
+
+void grx_deliver_signals()
+{
+    // The last stretch to end takes the signal; what the stretches changed
+    // is all in place before the handler runs (sequentially consistent).
+    if (deferring.fetch_sub(1) == 1)
+        if (int sig = deferred.exchange(0))
+            ::raise(sig);
 }

@@ -26,6 +26,16 @@ void avertir(const std::string &message, const std::string &detail)
     }
 }
 
+thread_local kept_warnings *warnings_kept;
+
+void warn(const std::string &message, const std::string &detail)
+{
+    if (warnings_kept)
+        warnings_kept->emplace_back(message, detail);
+    else
+        avertir(message, detail);
+}
+
 void progress_panel(const char *text)
 {
     window_hp(11, 30, 13, 50, egacolors[14]);

@@ -31,6 +31,12 @@ extern std::string file_PHYLIP;   // input file, from the command line or the ch
 // detail, when given, is its next line, in the same box.
 void avertir(const std::string &message, const std::string &detail = "");
 extern int nb_avert;
+// A warning of a conversion: said at once by avertir, or, on a thread that
+// converts a tree ahead of the outputs written (warnings_kept set), kept to be
+// said in turn, just before its tree's output is written.
+using kept_warnings = std::vector<std::pair<std::string, std::string>>;
+extern thread_local kept_warnings *warnings_kept;
+void warn(const std::string &message, const std::string &detail = "");
 // The yellow panel shown while a conversion works (window only).
 void progress_panel(const char *text);
 // Removes the progress panel (before a question drawn over part of it).

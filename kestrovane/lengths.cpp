@@ -175,11 +175,13 @@ size_t copy_plain_length_at(const char *text, const char *end, std::string &out)
         return 0;
     uint64_t five = 0, r = 0;
     int decimals = 0, k = 0;
+    const char *fifth_end = nullptr; // just after the fifth decimal
     if (p < end && *p == '.')
         for (p++; p < end && unsigned(*p - '0') < 10; p++) {
             if (decimals < 5) {
                 five = five * 10 + unsigned(*p - '0');
-                decimals++;
+                if (++decimals == 5)
+                    fifth_end = p + 1;
             } else if (k < 18) {
                 r = r * 10 + unsigned(*p - '0');
                 k++;
@@ -195,7 +197,12 @@ size_t copy_plain_length_at(const char *text, const char *end, std::string &out)
     uint64_t distance = 2 * r > P ? 2 * r - P : P - 2 * r; // of 2r from P: 0 on the middle
     if (double(distance) * 4194304.0 <= double(q) * double(P) + double(r)) // 2^22
         return 0;
-    put_fixed5(out, minus, q + (2 * r > P));
+    // Most often the text itself up to its fifth decimal is what would be
+    // written: rounded down, its whole part written without leading zeros.
+    if (2 * r <= P && fifth_end && whole_digits > 0 && (whole_digits == 1 || *start != '0'))
+        out.append(text, size_t(fifth_end - text));
+    else
+        put_fixed5(out, minus, q + (2 * r > P));
     return size_t(p - text);
 }
 

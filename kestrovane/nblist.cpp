@@ -27,32 +27,41 @@ std::string buffer;
 
 static const char HEADER[] = "#Here is the list of";
 
-// Identifier -> first entry: an open-addressing table of entry indices (-1
-// free), twice as large as the list at least, probed linearly. Every leaf of
-// every tree is looked up here.
-static std::vector<int> ident_slots;
+// Identifier -> first entry: an open-addressing table, twice as large as the
+// list at least, probed linearly. Every leaf of every tree is looked up here:
+// an identifier has ten characters at most, so each place holds its text in
+// two words (zero-filled) with its length, and a lookup compares words
+// without going to the list.
+struct IdentKey {
+    uint64_t lo = 0, hi = 0;
+    uint32_t size = 0;
+    bool operator==(const IdentKey &o) const { return lo == o.lo && hi == o.hi && size == o.size; }
+};
+constexpr size_t IDENT_MAX = 16; // characters a key holds
+struct IdentSlot {
+    IdentKey key;
+    int entry = -1; // -1: free
+};
+static std::vector<IdentSlot> ident_slots;
 static size_t ident_mask;
 
-// Eight characters at a time (identifiers are ten at most, names short):
-// each word multiplied in, the high bits folded down at the end.
-static size_t hash_text(std::string_view text)
+// The key of a text of at most IDENT_MAX characters.
+static IdentKey ident_key(std::string_view text)
 {
-    uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
-    const char *p = text.data();
-    size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
-    }
-    if (n > 0) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
-    }
-    h ^= h >> 29;
-    return size_t(h * 0x94d049bb133111ebULL >> 20 ^ h);
+    char bytes[IDENT_MAX] = {};
+    std::memcpy(bytes, text.data(), text.size());
+    IdentKey k;
+    std::memcpy(&k.lo, bytes, 8);
+    std::memcpy(&k.hi, bytes + 8, 8);
+    k.size = uint32_t(text.size());
+    return k;
+}
+
+static size_t hash_key(const IdentKey &k)
+{
+    uint64_t h = (k.lo ^ 0x9e3779b97f4a7c15ULL) * 0xff51afd7ed558ccdULL;
+    h = (h ^ (h >> 32) ^ k.hi ^ k.size) * 0xc4ceb9fe1a85ec53ULL;
+    return size_t(h ^ (h >> 29));
 }
 
 static void build_ident_slots()
@@ -60,14 +69,19 @@ static void build_ident_slots()
     size_t size = 16;
     while (size < 2 * size_t(nb_spec))
         size *= 2;
-    ident_slots.assign(size, -1);
+    ident_slots.assign(size, IdentSlot());
     ident_mask = size - 1;
     for (int a = 0; a < nb_spec; a++) {
-        size_t i = hash_text(ident_phylip[a]) & ident_mask;
-        while (ident_slots[i] >= 0 && ident_phylip[size_t(ident_slots[i])] != ident_phylip[a])
+        if (ident_phylip[a].size() > IDENT_MAX)
+            continue; // never: an identifier is cut to ten characters
+        IdentKey key = ident_key(ident_phylip[a]);
+        size_t i = hash_key(key) & ident_mask;
+        while (ident_slots[i].entry >= 0 && !(ident_slots[i].key == key))
             i = (i + 1) & ident_mask;
-        if (ident_slots[i] < 0) // the first entry of an identifier stays
-            ident_slots[i] = a;
+        if (ident_slots[i].entry < 0) { // the first entry of an identifier stays
+            ident_slots[i].key = key;
+            ident_slots[i].entry = a;
+        }
     }
 }
 
@@ -244,12 +258,13 @@ void creer_ident_phylip()
 
 int find_ident_phylip(std::string_view id)
 {
-    if (ident_slots.empty())
+    if (ident_slots.empty() || id.size() > IDENT_MAX)
         return -1;
-    for (size_t i = hash_text(id) & ident_mask;; i = (i + 1) & ident_mask) {
-        int a = ident_slots[i];
-        if (a < 0 || ident_phylip[size_t(a)] == id)
-            return a;
+    const IdentKey key = ident_key(id);
+    for (size_t i = hash_key(key) & ident_mask;; i = (i + 1) & ident_mask) {
+        const IdentSlot &slot = ident_slots[i];
+        if (slot.entry < 0 || slot.key == key)
+            return slot.entry;
     }
 }
 
@@ -292,11 +307,14 @@ void write_ident(std::string &out, std::string_view id)
         put_name(out, a);
         return;
     }
-    if (id.data() != buffer.data())
-        buffer.assign(id);
-    const std::string problem = "Problem with the authentification of ident_phylip (" + buffer + ")";
-    const std::string none = "No species of " + file_nb + " has the identifier or the name " + buffer;
-    std::string padded = buffer;
+    // A tree converted on a thread of its own leaves the shared token alone.
+    std::string own;
+    std::string &token = warnings_kept ? own : buffer;
+    if (id.data() != token.data())
+        token.assign(id);
+    const std::string problem = "Problem with the authentification of ident_phylip (" + token + ")";
+    const std::string none = "No species of " + file_nb + " has the identifier or the name " + token;
+    std::string padded = token;
     if (padded.size() < 10)
         padded.append(10 - padded.size(), '_');
     auto it = by_prefix10.find(std::string_view(padded).substr(0, 10));
@@ -307,12 +325,12 @@ void write_ident(std::string &out, std::string_view id)
     if (a < 0 && number_at(padded, 8, &n))
         a = ranked(by_prefix8, padded, 8, n);
     if (a >= 0) {
-        avertir(problem, none + ": it is taken for " + ident[a] + ", whose name begins the same way");
+        warn(problem, none + ": it is taken for " + ident[a] + ", whose name begins the same way");
         put_name(out, a);
         return;
     }
-    avertir(problem, none + ": the tree keeps " + padded + " (add the species to " + file_nb +
-                         ", or give the tree the name of the list)");
+    warn(problem, none + ": the tree keeps " + padded + " (add the species to " + file_nb +
+                      ", or give the tree the name of the list)");
     out += padded;
     out += ':';
 }

@@ -12,8 +12,10 @@
 // written once complete.
 #include "kestrovane.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace narv;
@@ -48,9 +50,17 @@ static constexpr Stops stops = make_stops();
 static constexpr const bool *ends_name = stops.name;
 static constexpr const bool *ends_length = stops.length;
 
-static bool contains(std::string_view text, const char *what)
+// Whether text holds "];" (the end of a tree statement with a comment):
+// each ']' found by memchr, the text scanned once.
+static bool holds_bracket_end(std::string_view text)
 {
-    return text.find(what) != std::string_view::npos;
+    const char *p = text.data(), *end = p + text.size();
+    while (const char *b = static_cast<const char *>(std::memchr(p, ']', size_t(end - p)))) {
+        if (b + 1 < end && b[1] == ';')
+            return true;
+        p = b + 1;
+    }
+    return false;
 }
 
 // Whether text holds the end of a tree at or after position from: a ';'
@@ -79,12 +89,43 @@ void first_read_tre()
             nb_diff_arbre++;
         return;
     }
+    // The lines looked at where they lie in the blocks read, without a copy
+    // (only a line that runs over the end of a block is put together).
     LineFile in(file_tre);
-    std::string_view line;
     nb_diff_arbre = 0;
-    while (next_line(in, &line))
-        if (holds_tree_end(line, 0) || contains(line, "];"))
+    auto count = [](std::string_view line) {
+        if (holds_tree_end(line, 0) || holds_bracket_end(line))
             nb_diff_arbre++;
+    };
+    std::unique_ptr<char[]> block(new char[1 << 20]);
+    std::string begun; // a line begun in an earlier block
+    for (;;) {
+        size_t n = std::fread(block.get(), 1, 1 << 20, in.f);
+        if (n == 0) {
+            int err = errno;
+            if (std::ferror(in.f))
+                erreur_fatale("Problem in reading file " + file_tre + " (" + std::strerror(err) + ")");
+            break;
+        }
+        const char *p = block.get(), *end = p + n;
+        while (p < end) {
+            const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                begun.append(p, end);
+                break;
+            }
+            if (begun.empty()) {
+                count(std::string_view(p, size_t(nl + 1 - p)));
+            } else {
+                begun.append(p, nl + 1);
+                count(begun);
+                begun.clear();
+            }
+            p = nl + 1;
+        }
+    }
+    if (!begun.empty())
+        count(begun);
 }
 
 // Brackets of a tree opened, less those closed, in text.
@@ -110,6 +151,8 @@ static std::string_view tree_text;
 // weight after the tree) ends the line with ";". In the all-trees reading
 // (comments given) a bracket without its closing one on the line ends the
 // program. Returns false at the end of the file before the tree is complete.
+static void write_what_was_read();
+
 static bool read_tree_text(LineFile &in, std::string *comments)
 {
     arbre.clear();
@@ -143,6 +186,7 @@ static bool read_tree_text(LineFile &in, std::string *comments)
             treated = true;
             if (close == std::string_view::npos && comments) {
                 std::string_view bare = sans_break(line);
+                write_what_was_read();
                 std::fprintf(stderr, "Not able to interpret [ at line: %s%s\n\n", shown_text(bare).c_str(),
                              bare.size() < line.size() ? "\n" : "");
                 new_file_group_commit(outputs); // the trees before this one are kept
@@ -214,7 +258,7 @@ static void copy_length(std::string &out, std::string_view t, size_t &i)
     std::string_view text(t.data() + start, i - start);
     float value;
     if (!read_length(text, &value)) {
-        avertir("The branch length \"" + std::string(text) + "\" is not a number: 0.00000 is written");
+        warn("The branch length \"" + std::string(text) + "\" is not a number: 0.00000 is written");
         value = 0.0f;
     }
     write_length(out, value);
@@ -225,10 +269,11 @@ static bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The suite's notation of the tree text t, added to out.
-static void convert_tree(std::string &out, std::string_view t)
+// The suite's notation of the tree text t, added to out; whether the tree
+// carries lengths (as pres_dist tells).
+static bool convert_tree_text(std::string &out, std::string_view t)
 {
-    pres_dist = t.find(':') != std::string_view::npos;
+    const bool dist = t.find(':') != std::string_view::npos;
     // The tree begins at its first bracket: a line before it (a count of
     // trees, the ';' left of a comment) is not a species.
     size_t i = t.find('(');
@@ -240,7 +285,7 @@ static void convert_tree(std::string &out, std::string_view t)
         switch (c) {
         case ';':
             out += ";\n";
-            return;
+            return dist;
         case '(':
         case ',':
             depth += c == '(';
@@ -258,7 +303,7 @@ static void convert_tree(std::string &out, std::string_view t)
                 if (i < t.size() && t[i] == ':')
                     while (i < t.size() && !ends_length[(unsigned char)t[i]])
                         i++;
-            } else if (!pres_dist && i < t.size() && t[i] != ';') {
+            } else if (!dist && i < t.size() && t[i] != ';') {
                 out += ":1.0";
             }
             break;
@@ -282,7 +327,7 @@ static void convert_tree(std::string &out, std::string_view t)
             if (i < t.size() && t[i] == ':') {
                 i++;
                 copy_length(out, t, i);
-            } else if (pres_dist) {
+            } else if (dist) {
                 out += "0.00000"; // a leaf without its length in a tree with lengths
             } else {
                 out += "1.0";
@@ -291,6 +336,12 @@ static void convert_tree(std::string &out, std::string_view t)
         }
     }
     out += ";\n"; // not reached: reading stops only on a text holding the end of a tree
+    return dist;
+}
+
+static void convert_tree(std::string &out, std::string_view t)
+{
+    pres_dist = convert_tree_text(out, t);
 }
 
 void write_arbre(std::string &out)
@@ -318,6 +369,47 @@ static void warn_unfinished(int n)
     avertir("The file " + file_tre + " ends before the end of tree #" + std::to_string(n));
 }
 
+// A tree of many whose conversion and writing are put off: converted on one
+// of the group's threads as its output is written, its warnings then said in
+// turn, just before what the writing of its output brings.
+struct LaterTree {
+    std::string text;  // the tree as read
+    std::string out;   // the comments, then the converted tree
+    kept_warnings warnings;
+    bool dist = false; // the tree carries lengths
+};
+
+static void write_later(const std::string &path, std::string comments)
+{
+    auto tree = std::make_shared<LaterTree>();
+    tree->text.assign(tree_text);
+    tree->out = std::move(comments);
+    const size_t size = tree->text.size() + tree->out.size();
+    new_file_group_write_later(
+        outputs, path,
+        [tree](std::string &text) {
+            // The full names are most often longer than the identifiers.
+            tree->out.reserve(tree->out.size() + tree->text.size() + tree->text.size() / 2);
+            warnings_kept = &tree->warnings;
+            tree->dist = convert_tree_text(tree->out, tree->text);
+            warnings_kept = nullptr;
+            text = std::move(tree->out);
+            tree->text = std::string();
+        },
+        size,
+        [tree] {
+            for (const auto &[message, detail] : tree->warnings)
+                avertir(message, detail);
+            pres_dist = tree->dist;
+        });
+}
+
+// What was read is converted and written before the run ends while reading.
+static void write_what_was_read()
+{
+    new_file_group_settle(outputs);
+}
+
 void analyse_file_all()
 {
     if (drap_interact)
@@ -327,16 +419,30 @@ void analyse_file_all()
     // A new run of outputs (the chooser converts one file after another).
     outputs.renamed = 0;
     outputs.last_renamed.clear();
+    outputs.expected = size_t(nb_diff_arbre);
+    // Many outputs in batch: converted and written several at once (each
+    // tree's warnings kept and said just before its output is written).
+    const bool later = !drap_interact && outputs.expected >= 4;
     for (int i = 0; i < nb_diff_arbre; i++) {
         out.clear();
         put_comments(out);
-        if (!next_tree(in, &out)) {
+        if (later)
+            before_fatal_error = write_what_was_read;
+        bool complete = next_tree(in, &out);
+        before_fatal_error = nullptr;
+        if (!complete) {
             new_file_group_commit(outputs);
             warn_unfinished(i + 1);
             return;
         }
+        const std::string name = nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb";
+        if (later) {
+            write_later(name, std::move(out));
+            out = std::string();
+            continue;
+        }
         convert_tree(out, tree_text);
-        write_output(outputs, nb_diff_arbre == 1 ? file_arb : numbered(i) + ".arb", out);
+        write_output(outputs, name, out);
     }
     new_file_group_commit(outputs);
     if (drap_interact)

@@ -216,8 +216,14 @@ std::string shown_text(std::string_view text)
     return grx_shown_text(text);
 }
 
+void (*before_fatal_error)();
+
 void erreur_fatale(const char *message)
 {
+    if (void (*before)() = before_fatal_error) {
+        before_fatal_error = nullptr; // once: a fatal error met there is the one said
+        before();
+    }
     if (window_open)
         _clearscreen(0);
     // The message's own line breaks stay; any other control character of

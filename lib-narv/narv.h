@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,10 @@ std::string shown_text(std::string_view text);
 // control characters shown as by shown_text) on standard error and ends the
 // process with status 1.
 [[noreturn]] void erreur_fatale(const char *message);
+// Called once by erreur_fatale before it says anything, when set: a program
+// that has work running ahead of what it has said (conversions made while
+// it reads) says what comes before the error first.
+extern void (*before_fatal_error)();
 [[noreturn]] void erreur_fatale(const std::string &message);
 // erreur_fatale with "Insufficient available memory": the end of a run that
 // the memory allowed cannot hold, for the handler of both programs' main
@@ -224,11 +229,54 @@ struct new_file_group {
     size_t budget = 0;          // files the group may hold open (0: not known yet)
     size_t renamed = 0;         // files already given their names
     std::string last_renamed;   // the last of them
+    // The files the caller means to write, when it knows: for a few, each
+    // name is looked at alone; for more, their folder is read once, and what
+    // it held (earlier outputs, temporary files left over) is known from
+    // that reading.
+    size_t expected = 0;
+    std::shared_ptr<struct group_folders> folders; // the folders read (replace.cpp)
+    // Files given by new_file_group_write_later, not yet written.
+    struct waiting {
+        std::string path, text;
+        std::function<void(std::string &)> make; // makes the text, when it is made on a thread
+        std::function<void()> before;
+    };
+    std::vector<waiting> later;
+    size_t later_bytes = 0;
+    // Those being written meanwhile (replace.cpp); last, so that its threads
+    // end before the files they write go.
+    std::unique_ptr<struct group_batch> running;
+    // A flush to the disk of the files written so far, made on a thread
+    // while the next ones are written: the one flush before the renames then
+    // has less to wait for (replace.cpp).
+    std::unique_ptr<struct group_early_flush> early;
+    new_file_group();
+    ~new_file_group();
+    new_file_group(const new_file_group &) = delete;
+    new_file_group &operator=(const new_file_group &) = delete;
 };
 // Writes the n bytes at p as the new text of path (a failure says what
 // unchanged_text says of it); fatal on failure, every file of the group not yet renamed
 // then being removed.
 void new_file_group_write(new_file_group &g, const std::string &path, const char *p, size_t n);
+// new_file_group_write with the writing put off: the texts are kept and
+// written several at a time, each file on one of a few threads (most of the
+// cost of a small file is the system's work on it, which threads share).
+// All goes as if each file were written when given: before, when set, is
+// called just before what the writing of path brings (the end of the run on
+// its failure), in the order the files were given, and a failure ends the
+// run with the same message. The files are written when enough wait, and by
+// new_file_group_settle and new_file_group_commit.
+void new_file_group_write_later(new_file_group &g, const std::string &path, std::string text,
+                                std::function<void()> before = nullptr);
+// The same, the text made by make on the thread that writes it (make must be
+// safe to call beside the others; any text it leaves to the main thread
+// comes through before, called after it); size tells about what it makes.
+void new_file_group_write_later(new_file_group &g, const std::string &path,
+                                std::function<void(std::string &)> make, size_t size,
+                                std::function<void()> before);
+// Writes the files that wait (see new_file_group_write_later).
+void new_file_group_settle(new_file_group &g);
 // Flushes, renames and flushes the folders of the files written; fatal on
 // failure, with a message that says which files hold their new text.
 void new_file_group_commit(new_file_group &g);

@@ -16,15 +16,23 @@
 #include "narv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace narv {
@@ -64,9 +72,14 @@ static void setup_cleanup()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The list is changed and searched by one thread at a time (a group writes
+// its files on several).
+static std::mutex &pending_lock = *new std::mutex;
+
 // True when name is one of the temporary files of this process.
 static bool is_pending(const std::string &name)
 {
+    std::lock_guard<std::mutex> hold(pending_lock);
     for (int k = 0; k < pending_top; k++)
         if (pending_path[k] && name == pending_path[k])
             return true;
@@ -80,6 +93,7 @@ static int add_pending(const std::string &path)
     char *copy = ::strdup(path.c_str());
     if (!copy)
         return -1;
+    std::lock_guard<std::mutex> hold(pending_lock);
     int k;
     if (!pending_free.empty()) {
         k = pending_free.back();
@@ -123,15 +137,30 @@ struct signals_held {
     signals_held &operator=(const signals_held &) = delete;
 };
 
+// The interrupting signals put off (RAII) while a temporary file of a group
+// is made and entered in the list, without setting the signal mask: a
+// signal that comes meanwhile is taken at the end of it, its file listed.
+struct signals_deferred {
+    signals_deferred() { grx_defer_signals(); }
+    ~signals_deferred() { grx_deliver_signals(); }
+    signals_deferred(const signals_deferred &) = delete;
+    signals_deferred &operator=(const signals_deferred &) = delete;
+};
+
 // Takes the place k out of the list (its file renamed or removed).
 static void drop_pending(int k)
 {
     if (k < 0)
         return;
+    // A signal taken on another thread meanwhile waits.
+    grx_defer_signals();
+    std::unique_lock<std::mutex> hold(pending_lock);
     char *path = pending_path[k];
     pending_path[k] = nullptr; // before the memory goes: a signal meets null
     std::free(path);
     pending_free.push_back(k);
+    hold.unlock();
+    grx_deliver_signals();
 }
 
 // ---- names ----
@@ -170,6 +199,53 @@ static std::string display(const std::string &folder)
 {
     return folder.empty() ? std::string(".") : folder;
 }
+
+// ---- folders read at once ----
+
+// What one reading of a folder found: each name with its type (DT_REG ...)
+// and inode. A group of many files looks its names up here instead of
+// looking at each name alone.
+struct folder_names {
+    struct entry {
+        unsigned char type;
+        ino_t ino;
+    };
+    std::unordered_map<std::string, entry> entries;
+    dev_t dev = 0;
+    bool read = false; // false when the folder could not be read: each name is looked at alone
+    const entry *find(const std::string &name) const
+    {
+        auto it = entries.find(name);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+};
+
+static void read_folder(const std::string &folder, folder_names &names)
+{
+    names.entries.clear();
+    names.read = false;
+    DIR *dir = ::opendir(display(folder).c_str());
+    if (!dir)
+        return;
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) == 0) {
+        names.dev = st.st_dev;
+        errno = 0;
+        while (struct dirent *e = ::readdir(dir))
+            names.entries[e->d_name] = {e->d_type, e->d_ino};
+        names.read = errno == 0;
+    }
+    ::closedir(dir);
+}
+
+// The folders of a group's files, each as read at the group's first file there.
+struct group_folders {
+    std::unordered_map<std::string, folder_names> by_folder;
+};
+
+// From this many files of a group in one folder on, the folder is read once
+// (a few system calls for its entries) rather than each name looked at.
+constexpr size_t MANY_IN_A_FOLDER = 4;
 
 // ---- stale temporary files ----
 
@@ -230,9 +306,13 @@ static bool clear_stale(const std::string &name, const own_files &own)
 }
 
 // The numbers after the one taken, up to the first free one: files left there
-// by runs killed while others ran are removed as well.
-static void clear_after(const std::string &path, int taken, const own_files &own)
+// by runs killed while others ran are removed as well. With the folder's
+// names read, nothing is looked at when the next number was free there.
+static void clear_after(const std::string &path, int taken, const own_files &own,
+                        const folder_names *names = nullptr)
 {
+    if (names && taken + 1 < TEMP_SLOTS && !names->find(base_of(temp_name(path, taken + 1))))
+        return;
     struct stat st;
     for (int k = taken + 1; k < TEMP_SLOTS; k++) {
         std::string name = temp_name(path, k);
@@ -305,11 +385,13 @@ static std::string name_not_safe(const std::string &path, int err)
 // Renames f's temporary file to its final name, its lock still held: 0, or
 // the error number (the temporary file then still listed for removal).
 // ESTALE when the temporary name no longer holds the file written (removed
-// by another program): that name is then left alone.
-static int give_name(new_file &f)
+// by another program): that name is then left alone. seen: a reading of the
+// folder made after the file was written showed it under that name, and it
+// is not looked at again.
+static int give_name(new_file &f, bool seen = false)
 {
     struct stat st;
-    if (::lstat(f.tmp.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    if (!seen && (::lstat(f.tmp.c_str(), &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino)) {
         drop_pending(f.pending);
         f.pending = -1;
         f.tmp.clear();
@@ -323,16 +405,22 @@ static int give_name(new_file &f)
     return 0;
 }
 
-// The permission bits of a new file under the umask, which the programs
-// never change: read once (reading it means setting it twice).
-static mode_t new_file_mode()
+// The umask, which the programs never change: read once (reading it means
+// setting it twice).
+static mode_t process_umask()
 {
     static const mode_t mask = [] {
         mode_t m = ::umask(022);
         ::umask(m);
         return m;
     }();
-    return 0666 & ~mask;
+    return mask;
+}
+
+// The permission bits of a new file under the umask.
+static mode_t new_file_mode()
+{
+    return 0666 & ~process_umask();
 }
 
 [[noreturn]] static void new_file_fatal(new_file &f, const std::string &message)
@@ -344,10 +432,17 @@ static mode_t new_file_mode()
 // What stands in the way of writing the regular file st of path, or "": a
 // write-protected file is one whose owner has taken away his own right to
 // write it, and means to keep it as it is; any other refusal is the system's.
-static std::string write_refusal(const std::string &path, const struct stat &st)
+// A file of this user that he may write is not asked about when owner_trusted:
+// the owner's right is its bits (an access list does not change it); the
+// one refusal left, a read-only file system, stops the temporary file too,
+// whose failure then asks again.
+static std::string write_refusal(const std::string &path, const struct stat &st, bool owner_trusted = false)
 {
     if ((st.st_mode & S_IWUSR) == 0)
         return std::string(std::strerror(EACCES)) + ": the file is write-protected";
+    static const uid_t own_uid = ::geteuid();
+    if (owner_trusted && st.st_uid == own_uid)
+        return "";
     if (::access(path.c_str(), W_OK) != 0)
         return std::strerror(errno);
     return "";
@@ -369,9 +464,12 @@ static std::string unchanged_of(const std::string &path, bool there)
 
 // new_file_try, what a failure says of path given in *said, or, when said is
 // null, taken from the look at path made here (as unchanged_text would say
-// it), with note after it.
+// it), with note after it. names: the folder's entries as read by a group,
+// which tell whether path is there and what it is (a regular file is still
+// looked at, for its permission bits and owner), and which temporary names
+// were taken.
 static int open_new_file(new_file &f, const std::string &path, const std::string *said, const std::string &note,
-                         std::string *message)
+                         std::string *message, const folder_names *names = nullptr)
 {
     setup_cleanup();
     f.path = path;
@@ -382,14 +480,25 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
     struct stat st;
-    const bool there = ::lstat(path.c_str(), &st) == 0;
+    bool there;
+    const folder_names::entry *entry = names ? names->find(base_of(path)) : nullptr;
+    if (names && !entry) {
+        there = false;
+    } else if (entry && entry->type != DT_REG && entry->type != DT_UNKNOWN) {
+        there = true;
+        st.st_mode = DTTOIF(entry->type);
+    } else {
+        there = ::lstat(path.c_str(), &st) == 0;
+    }
     const std::string unchanged = (said ? *said : unchanged_of(path, there)) + note;
     f.unchanged = unchanged;
+    bool regular = false;
     if (there) {
         if (S_ISDIR(st.st_mode))
             return refused(message, path, unchanged, std::strerror(EISDIR));
         if (S_ISREG(st.st_mode)) {
-            std::string why = write_refusal(path, st);
+            regular = true;
+            std::string why = write_refusal(path, st, names != nullptr);
             if (!why.empty())
                 return refused(message, path, unchanged, why);
             mode = st.st_mode & 0777;
@@ -402,24 +511,36 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     // No temporary name of path is ever a second name of a file of this
     // run: only what no living run holds is cleared.
     const own_files own;
+    // Made with its final bits where the umask gives them (most often: an
+    // earlier output made so, or none), else private until its bits are set.
+    const bool final_bits = (mode & process_umask()) == 0;
     int k = 0;
     for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
-        signals_held held;
+        // The signals put off rather than held (two system calls a file, and
+        // a mask of this thread only, where a group writes on several).
+        signals_deferred deferred;
         std::string tmp = temp_name(path, k);
-        // Private until the text is complete; the final bits come after.
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, final_bits ? mode : 0600);
         if (fd < 0) {
             int err = errno;
-            if (err != EEXIST)
-                return refused(message, path, unchanged, std::string(std::strerror(err)) + ": no new file can be made in the folder " +
-                              display(folder_of(path)));
+            if (err != EEXIST) {
+                // What the file itself refuses (a read-only file system) is
+                // said as a look at it says it.
+                std::string why = regular && names ? write_refusal(path, st) : "";
+                return refused(message, path, unchanged,
+                               !why.empty() ? why
+                                            : std::string(std::strerror(err)) +
+                                                  ": no new file can be made in the folder " +
+                                                  display(folder_of(path)));
+            }
             next_slot(k, again, clear_stale(tmp, own));
             continue;
         }
-        // Locked at once; a run that cleaned it up in between took the name away.
-        struct stat a, b;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::lstat(tmp.c_str(), &b) != 0 ||
-            !same_file(a, b)) {
+        // Locked at once. A run that cleaned it up in between (it could take
+        // the lock then) removed its only name: no run removes a name of a
+        // file it cannot lock.
+        struct stat a;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || a.st_nlink == 0) {
             ::close(fd);
             next_slot(k, again, true);
             continue;
@@ -432,12 +553,12 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     }
     if (f.fd < 0)
         return refused(message, path, unchanged, std::strerror(EEXIST));
-    clear_after(path, k, own);
+    clear_after(path, k, own, names);
     static const uid_t own_uid = ::geteuid();
     static const gid_t own_gid = ::getegid();
     if (uid != uid_t(-1) && (uid != own_uid || gid != own_gid))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
-    if (::fchmod(f.fd, mode) != 0) {
+    if (!final_bits && ::fchmod(f.fd, mode) != 0) {
         int err = errno;
         new_file_abandon(f);
         *message = write_problem(path, err) + unchanged;
@@ -590,18 +711,34 @@ static std::string group_note(const new_file_group &g, size_t k)
     return k > 0 ? "; no other file of this run has been changed" : "";
 }
 
+// The names of path's folder as the group read them, for many files (read at
+// the first of them there), or null.
+static const folder_names *group_names(new_file_group &g, const std::string &path)
+{
+    if (g.expected < MANY_IN_A_FOLDER)
+        return nullptr;
+    if (!g.folders)
+        g.folders = std::make_shared<group_folders>();
+    auto [it, fresh] = g.folders->by_folder.try_emplace(folder_of(path));
+    if (fresh)
+        read_folder(it->first, it->second);
+    return it->second.read ? &it->second : nullptr;
+}
+
 void new_file_group_write(new_file_group &g, const std::string &path, const char *p, size_t n)
 {
+    new_file_group_settle(g);
     if (g.budget == 0)
         g.budget = group_budget();
     if (g.files.size() >= g.budget)
         new_file_group_commit(g);
+    const folder_names *names = group_names(g, path);
     new_file &f = g.files.emplace_back();
     // What its failure says of path comes from the one look at it that the
     // opening makes.
     const std::string note = group_note(g, g.files.size() - 1);
     std::string message;
-    if (open_new_file(f, path, nullptr, note, &message) != 0)
+    if (open_new_file(f, path, nullptr, note, &message, names) != 0)
         erreur_fatale(message);
     g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - note.size()));
     new_file_write(f, p, n);
@@ -626,9 +763,287 @@ void new_file_group_write(new_file_group &g, const std::string &path, const char
     erreur_fatale(message);
 }
 
+// The files written at once by the threads of a group: while they write
+// them, the caller goes on (it reads and gives the next ones).
+constexpr size_t LATER_FILES = 1024;
+constexpr size_t LATER_BYTES = 8 << 20;
+
+namespace {
+
+// The writing of one file of the group on a thread: what it met.
+struct written_later {
+    std::string message; // of its failure
+    bool failed = false;
+    std::exception_ptr error; // no memory for it
+};
+
+// The n bytes at p written to fd: 0, or the error number.
+int write_fully(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(fd, p, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += done;
+        n -= size_t(done);
+    }
+    return 0;
+}
+
+} // namespace
+
+// Files of a group being written on threads: g.files[first, first + count)
+// for the texts of later.
+struct group_batch {
+    std::vector<new_file_group::waiting> later;
+    size_t first = 0, count = 0;
+    std::vector<std::string> notes;               // what a failure adds of the other files
+    std::vector<const folder_names *> names;      // the folder as read, or null
+    std::vector<written_later> outcome;
+    std::atomic<size_t> taken{0};
+    std::vector<std::thread> threads;
+
+    void work(new_file_group &g)
+    {
+        for (size_t j; (j = taken.fetch_add(1)) < count;) {
+            new_file &f = g.files[first + j];
+            new_file_group::waiting &w = later[j];
+            written_later &o = outcome[j];
+            try {
+                if (w.make)
+                    w.make(w.text);
+                if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j]) != 0) {
+                    o.failed = true;
+                } else if (int err = write_fully(f.fd, w.text.data(), w.text.size())) {
+                    o.message = write_problem(w.path, err) + f.unchanged;
+                    o.failed = true;
+                    new_file_abandon(f);
+                }
+                w.text = std::string(); // written
+            } catch (...) {
+                o.error = std::current_exception();
+            }
+        }
+    }
+    void join()
+    {
+        for (std::thread &t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    // Joined before the files it writes go (the group's end at the end of
+    // the process).
+    ~group_batch() { join(); }
+};
+
+// The threads beside the caller's for count files: a few, where there are
+// cores and files for them.
+static size_t helpers_for(size_t count)
+{
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return count < 8 || cores < 2 ? 0 : std::min<size_t>({cores - 1, 7, count / 8});
+}
+
+// Starts the writing of later (all of it within the group's budget) into new
+// files of the group, on `threads` threads (a thread the system cannot give
+// is done without).
+static std::unique_ptr<group_batch> start_batch(new_file_group &g, std::vector<new_file_group::waiting> later,
+                                                size_t threads)
+{
+    auto b = std::make_unique<group_batch>();
+    b->later = std::move(later);
+    b->first = g.files.size();
+    b->count = b->later.size();
+    b->notes.resize(b->count);
+    b->names.resize(b->count);
+    b->outcome.resize(b->count);
+    for (size_t j = 0; j < b->count; j++) {
+        g.files.emplace_back();
+        b->notes[j] = group_note(g, b->first + j);
+        b->names[j] = group_names(g, b->later[j].path);
+    }
+    group_batch *batch = b.get();
+    try {
+        for (size_t k = 0; k < threads; k++)
+            b->threads.emplace_back([batch, &g] { batch->work(g); });
+    } catch (const std::system_error &) {
+    }
+    return b;
+}
+
+// Waits for the batch, then what each of its files brings, in their order:
+// the caller's before (unless said for the first already), then the end of
+// the run on its failure.
+static void end_batch(new_file_group &g, group_batch &b, bool first_said = false)
+{
+    b.work(g); // what no thread has taken
+    b.join();
+    for (size_t j = 0; j < b.count; j++) {
+        if (!(j == 0 && first_said) && b.later[j].before)
+            b.later[j].before();
+        new_file &f = g.files[b.first + j];
+        if (b.outcome[j].error || b.outcome[j].failed) {
+            for (new_file &other : g.files)
+                new_file_abandon(other);
+            if (b.outcome[j].error)
+                std::rethrow_exception(b.outcome[j].error);
+            erreur_fatale(b.outcome[j].message);
+        }
+        g.unchanged.push_back(f.unchanged.substr(0, f.unchanged.size() - b.notes[j].size()));
+    }
+}
+
+// The flush of the files written so far, on a thread of its own.
+struct group_early_flush {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    int err = 0; // of its syncfs, once done
+    ~group_early_flush()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// Waits for the early flush, if any: its error number, or 0.
+static int end_early_flush(new_file_group &g)
+{
+    if (!g.early)
+        return 0;
+    std::unique_ptr<group_early_flush> e = std::move(g.early);
+    if (e->thread.joinable())
+        e->thread.join();
+    return e->err;
+}
+
+// Starts a flush of the file system of the files written so far (that of the
+// group's last file) beside the writing of the next ones, unless the last one
+// is still at work or has failed (which the commit says).
+static void start_early_flush(new_file_group &g)
+{
+    if (g.files.empty())
+        return;
+    if (g.early) {
+        if (!g.early->done.load() || g.early->err != 0)
+            return;
+        end_early_flush(g);
+    }
+    auto e = std::make_unique<group_early_flush>();
+    group_early_flush *flush = e.get();
+    const int fd = g.files.back().fd;
+    try {
+        e->thread = std::thread([flush, fd] {
+            flush->err = ::syncfs(fd) == 0 ? 0 : errno;
+            flush->done.store(true);
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: the commit's flush does it all
+    }
+    g.early = std::move(e);
+}
+
+new_file_group::new_file_group() = default;
+new_file_group::~new_file_group() = default;
+
+// Ends the batch being written, if any.
+static void end_running(new_file_group &g)
+{
+    if (!g.running)
+        return;
+    std::unique_ptr<group_batch> b = std::move(g.running);
+    end_batch(g, *b);
+}
+
+// Enough files wait: those written before are seen to, and these start, to
+// be written while the caller goes on (on the caller's thread, at the next
+// settling, where no thread can be had or the budget would be passed).
+static void write_waiting_meanwhile(new_file_group &g)
+{
+    end_running(g);
+    start_early_flush(g);
+    if (g.budget == 0)
+        g.budget = group_budget();
+    setup_cleanup(); // before any thread: its handlers and its exit
+    if (g.files.size() + g.later.size() > g.budget) {
+        // Fewer open files allowed than these would hold: written here, a
+        // part at a time.
+        new_file_group_settle(g);
+        return;
+    }
+    const size_t threads = helpers_for(g.later.size()) + 1;
+    std::unique_ptr<group_batch> b = start_batch(g, std::move(g.later), threads);
+    g.later.clear();
+    g.later_bytes = 0;
+    if (b->threads.empty()) {
+        end_batch(g, *b);
+        return;
+    }
+    g.running = std::move(b);
+}
+
+void new_file_group_write_later(new_file_group &g, const std::string &path, std::string text,
+                                std::function<void()> before)
+{
+    g.later_bytes += text.size();
+    g.later.push_back({path, std::move(text), nullptr, std::move(before)});
+    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
+        write_waiting_meanwhile(g);
+}
+
+void new_file_group_write_later(new_file_group &g, const std::string &path,
+                                std::function<void(std::string &)> make, size_t size,
+                                std::function<void()> before)
+{
+    g.later_bytes += size;
+    g.later.push_back({path, std::string(), std::move(make), std::move(before)});
+    if (g.later.size() >= LATER_FILES || g.later_bytes >= LATER_BYTES)
+        write_waiting_meanwhile(g);
+}
+
+void new_file_group_settle(new_file_group &g)
+{
+    end_running(g);
+    if (g.later.empty())
+        return;
+    std::vector<new_file_group::waiting> later = std::move(g.later);
+    g.later.clear();
+    g.later_bytes = 0;
+    setup_cleanup();
+    if (g.budget == 0)
+        g.budget = group_budget();
+    size_t next = 0;
+    while (next < later.size()) {
+        bool said = false; // the before of later[next]
+        if (g.files.size() >= g.budget) {
+            // Put in place as new_file_group_write does it, after what comes
+            // before the next file (its text made first).
+            if (later[next].make) {
+                later[next].make(later[next].text);
+                later[next].make = nullptr;
+            }
+            if (later[next].before)
+                later[next].before();
+            said = true;
+            new_file_group_commit(g);
+        }
+        const size_t count = std::min(later.size() - next, g.budget - g.files.size());
+        std::vector<new_file_group::waiting> part(std::make_move_iterator(later.begin() + long(next)),
+                                                  std::make_move_iterator(later.begin() + long(next + count)));
+        std::unique_ptr<group_batch> b = start_batch(g, std::move(part), helpers_for(count));
+        end_batch(g, *b, said);
+        next += count;
+    }
+}
+
 void new_file_group_commit(new_file_group &g)
 {
+    new_file_group_settle(g);
     size_t n = g.files.size();
+    if (int err = end_early_flush(g); err != 0 && n > 0)
+        group_failed(g, 0, false, write_problem(g.files[0].path, err), {});
     if (n == 0)
         return;
     // One flush of each file system for all the files of its folders (most
@@ -641,12 +1056,28 @@ void new_file_group_commit(new_file_group &g)
             int err = errno;
             group_failed(g, i, false, write_problem(g.files[i].path, err), folders);
         }
+    // Each temporary name must still hold the file written there: a folder
+    // of many of them is read once for all; a name that this reading does
+    // not show holding its file is looked at alone.
+    std::unordered_map<std::string, size_t> in_folder;
+    for (size_t i = 0; i < n; i++)
+        in_folder[folder_of(g.files[i].path)]++;
+    std::unordered_map<std::string, folder_names> now;
+    for (const auto &[folder, count] : in_folder)
+        if (count >= MANY_IN_A_FOLDER)
+            read_folder(folder, now[folder]);
     // Each renamed while still locked, then closed.
     for (size_t i = 0; i < n; i++) {
         new_file &f = g.files[i];
         f.synced = true;
         std::string tmp = f.tmp;
-        if (int err = give_name(f))
+        bool seen = false;
+        auto it = now.find(folder_of(f.path));
+        if (it != now.end() && it->second.read && it->second.dev == f.dev) {
+            const folder_names::entry *e = it->second.find(base_of(tmp));
+            seen = e && e->ino == f.ino;
+        }
+        if (int err = give_name(f, seen))
             group_failed(g, i, true, rename_problem(f, tmp, err), folders);
     }
     for (size_t i = 0; i < n; i++) {
@@ -673,6 +1104,7 @@ void new_file_group_commit(new_file_group &g)
     std::string first = g.files.front().path;
     g.files.clear();
     g.unchanged.clear();
+    g.folders.reset(); // what the folders hold has changed
     for (const std::string &folder : folders)
         if (int err = sync_folder(folder)) {
             if (g.renamed == 1)

@@ -33,6 +33,13 @@ RunResult kestrovane(const TempDir &dir, const std::vector<std::string> &args, l
     return run(bin("kestrovane"), argv, make_narv_tree(dir.path), dir.path, "", 60, fsize_limit);
 }
 
+mode_t test_umask()
+{
+    mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
 const char *const LIST = "#list comment\n#Here is the list of the 3 species used:\n"
                          "Homo_sapiens\nPan_troglodytes\nGorilla_gorilla\n";
 
@@ -649,5 +656,182 @@ TEST(BatchTrees, OutputsReplacedWhole)
         std::vector<std::string> names = files_ending(dir.path, "");
         EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string &n) { return n[0] == '.'; }), 2)
             << "only . and .. may be hidden";
+    }
+}
+
+// Six trees, so that the run reads its folder once for all its outputs:
+// what each name holds beforehand (an earlier output and its bits, a link, a
+// folder, a write-protected file, temporary files left by killed runs) is
+// dealt with as a look at that name alone deals with it.
+TEST(BatchTrees, ManyOutputsOverWhatTheFolderHolds)
+{
+    std::string trees;
+    for (int i = 0; i < 6; i++)
+        trees += "((Homo_sapie,Pan_troglo),Gorilla_go);\n";
+    const std::string arb = "#list comment\n((Homo_sapiens:1.0,Pan_troglodytes:1.0):1.0,Gorilla_gorilla:1.0);\n";
+    enum Kind { NONE, EARLIER, LINK, FOLDER };
+    struct Case {
+        const char *what;
+        Kind kind;     // what d_2.arb is beforehand
+        mode_t mode;   // of an earlier d_2.arb
+        bool leftover; // temporary files of d_2.arb left by killed runs (unlocked)
+        int status;
+        std::string err;
+    };
+    const std::string fatal = "The program has encountered the following FATAL ERROR :\n\n";
+    const Case cases[] = {
+        {"no earlier output", NONE, 0, false, 0, ""},
+        {"an earlier output, private", EARLIER, 0600, false, 0, ""},
+        {"an earlier output, writable by all (bits the umask takes away)", EARLIER, 0666, false, 0, ""},
+        {"temporary files left over", EARLIER, 0644, true, 0, ""},
+        {"temporary files left over, no earlier output", NONE, 0, true, 0, ""},
+        {"a link of the output's name", LINK, 0, false, 0, ""},
+        {"a folder of the output's name", FOLDER, 0, false, 1,
+         fatal + "Problem in opening file d_2.arb for writing (Is a directory); d_2.arb is left unchanged; "
+                 "no other file of this run has been changed\n\n\n"},
+        {"a write-protected output", EARLIER, 0444, false, 1,
+         fatal + "Problem in opening file d_2.arb for writing (Permission denied: the file is write-protected); "
+                 "d_2.arb is left unchanged; no other file of this run has been changed\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / "d.tre", trees);
+        write_file(dir / "d.nbs", LIST);
+        write_file(dir / "keep.txt", "kept\n");
+        write_file(dir / "d_0.arb", "an earlier output\n");
+        const std::string out = dir / "d_2.arb";
+        if (c.kind == EARLIER) {
+            write_file(out, "an earlier output\n");
+            ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        } else if (c.kind == LINK) {
+            ASSERT_EQ(::symlink("keep.txt", out.c_str()), 0);
+        } else if (c.kind == FOLDER) {
+            ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        }
+        if (c.leftover) {
+            write_file(dir / ".d_2.arb.~0", "half a tr");
+            write_file(dir / ".d_2.arb.~1", "");
+        }
+        RunResult r = kestrovane(dir, {"d.tre"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file(dir / "keep.txt"), "kept\n");
+        struct stat st;
+        if (c.status == 0) {
+            for (int i = 0; i < 6; i++)
+                EXPECT_EQ(read_file(dir / ("d_" + std::to_string(i) + ".arb")), arb) << i;
+            ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, c.kind == EARLIER ? c.mode : 0666 & ~test_umask());
+        } else {
+            EXPECT_EQ(read_file(dir / "d_0.arb"), "an earlier output\n");
+            ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+            if (c.kind == EARLIER) {
+                EXPECT_EQ(read_file(out), "an earlier output\n");
+                EXPECT_EQ(st.st_mode & 0777, c.mode);
+            }
+        }
+        for (const std::string &name : names_in(dir.path))
+            EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+    }
+}
+
+// A file large enough, of trees large enough, to be converted on several
+// threads: the warnings come in the trees' order, each before its tree's
+// output is written, and a failed output ends the run before anything of the
+// trees after it is said.
+TEST(BatchTrees, ALargeFileSaysItsWarningsInTheTreesOrder)
+{
+    const int trees = 200, big = 100;
+    const std::vector<int> unknown = {7, 50, 120}; // trees with a leaf of no species of the list
+    std::string input;
+    std::vector<std::string> expected;
+    for (int i = 0; i < trees; i++) {
+        std::string in = "(", out = "#list comment\n(";
+        int leaves = i == big ? 3000 : 1500;
+        for (int k = 0; k < leaves; k++) {
+            static const char *const shortened[] = {"Homo_sapie", "Pan_troglo", "Gorilla_go"};
+            static const char *const full[] = {"Homo_sapiens", "Pan_troglodytes", "Gorilla_gorilla"};
+            in += std::string(k ? "," : "") + shortened[k % 3] + ":0.5";
+            out += std::string(k ? "," : "") + full[k % 3] + ":0.50000";
+        }
+        if (std::count(unknown.begin(), unknown.end(), i)) {
+            std::string id = "Xeno_" + std::to_string(i);
+            in += "," + id + ":0.25";
+            out += "," + id + std::string(10 - id.size(), '_') + ":0.25000";
+        }
+        input += in + ");\n";
+        expected.push_back(out + ");\n");
+    }
+    ASSERT_GT(input.size(), size_t(4) << 20);
+    auto warning = [](int i) {
+        std::string id = "Xeno_" + std::to_string(i), kept = id + std::string(10 - id.size(), '_');
+        return "Problem with the authentification of ident_phylip (" + id + ")\nNo species of d.nbs has the "
+               "identifier or the name " + id + ": the tree keeps " + kept +
+               " (add the species to d.nbs, or give the tree the name of the list)\n";
+    };
+    auto name = [](int i) { return (i < 10 ? "d_" : "d") + std::to_string(i) + ".arb"; };
+    struct Case {
+        const char *what;
+        long cap; // on file sizes, bytes: between the size of the outputs and that of the big tree's
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"every output written", -1, 1, warning(7) + warning(50) + warning(120)},
+        {"the big tree's output fails", 48000, 1,
+         warning(7) + warning(50) +
+             "The program has encountered the following FATAL ERROR :\n\nProblem in writing file " + name(big) +
+             " (File too large); " + name(big) + " has not been written; no other file of this run has been "
+             "changed\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / "d.tre", input);
+        write_file(dir / "d.nbs", LIST);
+        RunResult r = kestrovane(dir, {"d.tre"}, c.cap);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        std::vector<std::string> made = files_ending(dir.path, ".arb");
+        if (c.cap < 0) {
+            ASSERT_EQ(int(made.size()), trees);
+            for (int i = 0; i < trees; i++)
+                EXPECT_EQ(read_file(dir / name(i)), expected[size_t(i)]) << i;
+        } else {
+            EXPECT_TRUE(made.empty());
+        }
+        for (const std::string &n : names_in(dir.path))
+            EXPECT_NE(n[0], '.') << "a temporary file is left: " << n;
+    }
+}
+
+// More outputs than are written at one time: the files written first are
+// flushed to the disk while the next ones are written, and that flush fails
+// the run as the one before the renames does, nothing renamed.
+TEST(BatchTrees, AFailedFlushOfTheFirstOutputsIsFatal)
+{
+    std::string trees; // three parts written in turn: the first flushed while the third is written
+    for (int i = 0; i < 2100; i++)
+        trees += "((Homo_sapie,Pan_troglo),Gorilla_go);\n";
+    const std::string said = "The program has encountered the following FATAL ERROR :\n\nProblem in writing file "
+                             "d_0.arb (Input/output error); d_0.arb has not been written; no other file of this "
+                             "run has been changed\n\n\n";
+    for (const char *fault : {"fsync:1:5", "fsync:2:5"}) { // the early flush, the last one
+        SCOPED_TRACE(fault);
+        TempDir dir;
+        write_file(dir / "d.tre", trees);
+        write_file(dir / "d.nbs", LIST);
+        std::map<std::string, std::string> env = make_narv_tree(dir.path);
+        env["NARV_FAULT"] = fault;
+        env["LD_PRELOAD"] = NARV_FAULT_LIB;
+        env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+        RunResult r = run(bin("kestrovane"), {bin("kestrovane"), "d.tre"}, env, dir.path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said);
+        EXPECT_TRUE(files_ending(dir.path, ".arb").empty());
+        for (const std::string &n : names_in(dir.path))
+            EXPECT_NE(n[0], '.') << "a temporary file is left: " << n;
     }
 }

@@ -196,7 +196,11 @@ TEST(Lengths, PlainDecimalsCopiedAsReadAndWritten)
     };
     std::vector<std::string> texts = {"0", "-0", "0.0", "-0.0", "5.", ".5", "-.5", "00.10", "0.000005", "0.0000049999",
                                       "0.00000500001", "-0.000001", "41.9", "41.99999", "83.88608", "123.456", "1e-3",
-                                      "+0.5", "0.06502374", "0.1234550000", "0.12345500000001", "", "-", "."};
+                                      "+0.5", "0.06502374", "0.1234550000", "0.12345500000001", "", "-", ".",
+                                      // copied as they stand up to the fifth decimal, or not: leading zeros, a
+                                      // carry into the whole part, a sign kept on a zero
+                                      "007.12345678", "00.12345", "010.5000049", "0.99999600", "9.9999951",
+                                      "-0.00000400", "-00.0000012", "0.12345", "1.00000499"};
     std::mt19937_64 gen(2026);
     for (int i = 0; i < 400000; i++) {
         // few to many decimals, ties and near-ties at the fifth among them

@@ -313,3 +313,67 @@ TEST(Listing, GridFindsANameOnItsPage)
     EXPECT_EQ(g.no_page, 0);
     EXPECT_EQ(g.ic, 77);
 }
+
+// A group never renames a file it did not write: a temporary file that
+// another program removes or replaces before the group's renames stops the
+// run there, whether the group looks at each name alone (few files) or reads
+// their folder (many), and the names given before it hold their new text.
+TEST(FileGroups, ATemporaryFileTakenAwayIsNeverRenamed)
+{
+    struct Case {
+        const char *what;
+        size_t expected; // the group's hint of its number of files
+        bool replaced;   // another file renamed over the temporary one, else removed
+    };
+    const Case cases[] = {
+        {"few files, the temporary file replaced", 0, true},
+        {"few files, the temporary file removed", 0, false},
+        {"many files, the temporary file replaced", 8, true},
+        {"many files, the temporary file removed", 8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string d = dir.path + "/";
+        EXPECT_EXIT(
+            {
+                new_file_group g;
+                g.expected = c.expected;
+                for (int i = 0; i < 8; i++) {
+                    std::string text = "new text " + std::to_string(i) + "\n";
+                    new_file_group_write(g, d + "f" + std::to_string(i), text.data(), text.size());
+                }
+                if (c.replaced) {
+                    testsupport::write_file(d + "other", "another program's file\n");
+                    if (::rename((d + "other").c_str(), (d + ".f5.~0").c_str()) != 0)
+                        std::exit(3);
+                } else if (::unlink((d + ".f5.~0").c_str()) != 0) {
+                    std::exit(3);
+                }
+                new_file_group_commit(g);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            "Problem in changing name from " + d + ".f5.~0 to " + d + "f5 \\(another program has removed or replaced " +
+                d + ".f5.~0\\); " + d + "f5 has not been written; the 5 files of this run up to " + d +
+                "f4 hold their new text, the others are unchanged");
+        for (int i = 0; i < 8; i++) {
+            struct stat st;
+            std::string name = d + "f" + std::to_string(i);
+            if (i < 5)
+                EXPECT_EQ(testsupport::read_file(name), "new text " + std::to_string(i) + "\n");
+            else
+                EXPECT_NE(::lstat(name.c_str(), &st), 0) << name;
+        }
+        std::vector<std::string> hidden;
+        for (const std::string &name : testsupport::names_in(dir.path))
+            if (name[0] == '.')
+                hidden.push_back(name);
+        if (c.replaced) {
+            ASSERT_EQ(hidden, std::vector<std::string>{".f5.~0"});
+            EXPECT_EQ(testsupport::read_file(d + ".f5.~0"), "another program's file\n");
+        } else {
+            EXPECT_TRUE(hidden.empty());
+        }
+    }
+}

@@ -42,6 +42,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,6 +101,8 @@ struct written {
 };
 static struct written *files;
 static size_t n_files, files_room;
+/* The record is kept by the threads of the program in turn. */
+static pthread_mutex_t record = PTHREAD_MUTEX_INITIALIZER;
 static long renamed_written, unflushed;
 enum { NAMED_MAX = 16 };
 static char *unflushed_names[NAMED_MAX];
@@ -122,13 +125,16 @@ static void note_write(int fd)
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & (O_SYNC | O_DSYNC)))
         return;
+    pthread_mutex_lock(&record);
     struct written *f = find_file(st.st_dev, st.st_ino);
     if (!f) {
         if (n_files == files_room) {
             size_t room = files_room ? 2 * files_room : 64;
             struct written *grown = realloc(files, room * sizeof *grown);
-            if (!grown)
+            if (!grown) {
+                pthread_mutex_unlock(&record);
                 return;
+            }
             files = grown;
             files_room = room;
         }
@@ -137,6 +143,7 @@ static void note_write(int fd)
         f->ino = st.st_ino;
     }
     f->dirty = 1;
+    pthread_mutex_unlock(&record);
 }
 
 /* After a successful flush of the file of fd (whole: every file of its file
@@ -146,9 +153,11 @@ static void note_flush(int fd, int whole)
     struct stat st;
     if (fstat(fd, &st) != 0)
         return;
+    pthread_mutex_lock(&record);
     for (size_t i = 0; i < n_files; i++)
         if (files[i].dev == st.st_dev && (whole || files[i].ino == st.st_ino))
             files[i].dirty = 0;
+    pthread_mutex_unlock(&record);
 }
 
 /* Before the rename of from to to: a file of this run renamed unflushed is
@@ -158,11 +167,13 @@ static void note_rename(const char *from, const char *to)
     struct stat st;
     if (lstat(from, &st) != 0 || !S_ISREG(st.st_mode))
         return;
+    pthread_mutex_lock(&record);
     struct written *f = find_file(st.st_dev, st.st_ino);
-    if (!f)
-        return;
-    renamed_written++;
-    if (!f->dirty)
+    int dirty = f && f->dirty;
+    if (f)
+        renamed_written++;
+    pthread_mutex_unlock(&record);
+    if (!dirty)
         return;
     if (unflushed < NAMED_MAX) {
         size_t len = strlen(from) + strlen(to) + 2;
@@ -182,9 +193,14 @@ static void note_unlink(const char *path)
     struct stat st;
     if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return;
+    /* Also called by a signal's clean-up, which may have come in while this
+     * thread keeps the record: the record is then left as it is. */
+    if (pthread_mutex_trylock(&record) != 0)
+        return;
     struct written *f = find_file(st.st_dev, st.st_ino);
     if (f)
         *f = files[--n_files];
+    pthread_mutex_unlock(&record);
 }
 
 __attribute__((destructor)) static void fault_report(void)
@@ -234,8 +250,8 @@ static char what_of(int fd)
  * it works on, or -1. The program is stopped here when a signal was asked. */
 static int should_fail(int op, int fd)
 {
-    counts[op]++;
-    if (op == fault_op && counts[op] == fault_n) {
+    long seen = __atomic_add_fetch(&counts[op], 1, __ATOMIC_SEQ_CST);
+    if (op == fault_op && seen == fault_n) {
         if (fault_signal) {
             raise(fault_signal);
             return 0; /* a caught signal: the call goes on */
