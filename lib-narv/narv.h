@@ -189,7 +189,9 @@ struct new_file {
 // Fatal, with unchanged appended, when path is a folder or a file that may
 // not be written ("(Permission denied: the file is write-protected)" when
 // its owner has taken away his own right to write it), or no file can be made.
-void new_file_open(new_file &f, const std::string &path, const std::string &unchanged);
+// seen: the status of path (lstat) when the caller has just taken it.
+void new_file_open(new_file &f, const std::string &path, const std::string &unchanged,
+                   const struct stat *seen = nullptr);
 // The same, but -1 with the message instead of the end of the program; 0 when made.
 int new_file_try(new_file &f, const std::string &path, const std::string &unchanged, std::string *message);
 // Gives the new file its final name at once, without a flush (a file written

@@ -120,23 +120,6 @@ static int add_pending(const std::string &path)
     return k;
 }
 
-// The interrupting signals held back while a temporary file is made and
-// entered in the list (RAII), so that none can come in between.
-struct signals_held {
-    sigset_t old;
-    signals_held()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&set, sig);
-        ::sigprocmask(SIG_BLOCK, &set, &old);
-    }
-    ~signals_held() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
-    signals_held(const signals_held &) = delete;
-    signals_held &operator=(const signals_held &) = delete;
-};
-
 // The interrupting signals put off (RAII) while a temporary file of a group
 // is made and entered in the list, without setting the signal mask: a
 // signal that comes meanwhile is taken at the end of it, its file listed.
@@ -405,24 +388,6 @@ static int give_name(new_file &f, bool seen = false)
     return 0;
 }
 
-// The umask, which the programs never change: read once (reading it means
-// setting it twice).
-static mode_t process_umask()
-{
-    static const mode_t mask = [] {
-        mode_t m = ::umask(022);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
-
-// The permission bits of a new file under the umask.
-static mode_t new_file_mode()
-{
-    return 0666 & ~process_umask();
-}
-
 [[noreturn]] static void new_file_fatal(new_file &f, const std::string &message)
 {
     new_file_abandon(f);
@@ -440,9 +405,11 @@ static std::string write_refusal(const std::string &path, const struct stat &st,
 {
     if ((st.st_mode & S_IWUSR) == 0)
         return std::string(std::strerror(EACCES)) + ": the file is write-protected";
-    static const uid_t own_uid = ::geteuid();
-    if (owner_trusted && st.st_uid == own_uid)
-        return "";
+    if (owner_trusted) {
+        static const uid_t own_uid = ::geteuid();
+        if (st.st_uid == own_uid)
+            return "";
+    }
     if (::access(path.c_str(), W_OK) != 0)
         return std::strerror(errno);
     return "";
@@ -469,20 +436,24 @@ static std::string unchanged_of(const std::string &path, bool there)
 // looked at, for its permission bits and owner), and which temporary names
 // were taken.
 static int open_new_file(new_file &f, const std::string &path, const std::string *said, const std::string &note,
-                         std::string *message, const folder_names *names = nullptr)
+                         std::string *message, const folder_names *names = nullptr,
+                         const struct stat *seen = nullptr)
 {
     setup_cleanup();
     f.path = path;
     f.tmp.clear();
     f.fd = -1;
     f.synced = false;
-    mode_t mode = new_file_mode();
+    mode_t mode = 0666; // a new file: what the umask lets through
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
     struct stat st;
     bool there;
     const folder_names::entry *entry = names ? names->find(base_of(path)) : nullptr;
-    if (names && !entry) {
+    if (seen) {
+        there = true;
+        st = *seen;
+    } else if (names && !entry) {
         there = false;
     } else if (entry && entry->type != DT_REG && entry->type != DT_UNKNOWN) {
         there = true;
@@ -512,15 +483,18 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     // run: only what no living run holds is cleared.
     const own_files own;
     // Made with its final bits where the umask gives them (most often: an
-    // earlier output made so, or none), else private until its bits are set.
-    const bool final_bits = (mode & process_umask()) == 0;
+    // earlier output made so, or none: a new file's are the umask's), else
+    // with those of them that the umask lets through, and set after. What
+    // the umask let through is seen in the file's status, not by reading
+    // the umask (two system calls).
     int k = 0;
+    struct stat made = {}; // the temporary file, as made
     for (int again = 0; k < TEMP_SLOTS && f.fd < 0;) {
         // The signals put off rather than held (two system calls a file, and
         // a mask of this thread only, where a group writes on several).
         signals_deferred deferred;
         std::string tmp = temp_name(path, k);
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, final_bits ? mode : 0600);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             int err = errno;
             if (err != EEXIST) {
@@ -550,14 +524,14 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
         f.dev = a.st_dev;
         f.ino = a.st_ino;
         f.pending = add_pending(tmp);
+        made = a;
     }
     if (f.fd < 0)
         return refused(message, path, unchanged, std::strerror(EEXIST));
     clear_after(path, k, own, names);
-    static const uid_t own_uid = ::geteuid();
-    static const gid_t own_gid = ::getegid();
-    if (uid != uid_t(-1) && (uid != own_uid || gid != own_gid))
+    if (uid != uid_t(-1) && (uid != made.st_uid || gid != made.st_gid))
         (void)!::fchown(f.fd, uid, gid); // kept where the system allows it
+    const bool final_bits = !regular || (made.st_mode & 0777) == mode;
     if (!final_bits && ::fchmod(f.fd, mode) != 0) {
         int err = errno;
         new_file_abandon(f);
@@ -572,10 +546,10 @@ int new_file_try(new_file &f, const std::string &path, const std::string &unchan
     return open_new_file(f, path, &unchanged, "", message);
 }
 
-void new_file_open(new_file &f, const std::string &path, const std::string &unchanged)
+void new_file_open(new_file &f, const std::string &path, const std::string &unchanged, const struct stat *seen)
 {
     std::string message;
-    if (new_file_try(f, path, unchanged, &message) != 0)
+    if (open_new_file(f, path, &unchanged, "", &message, nullptr, seen) != 0)
         erreur_fatale(message);
 }
 
@@ -1165,7 +1139,7 @@ void backup_file(const std::string &path, const std::string &bak, const std::str
     int err = EEXIST;
     int k = 0, place = -1;
     {
-        signals_held held;
+        signals_deferred deferred;
         for (int again = 0; k < TEMP_SLOTS;) {
             tmp = temp_name(bak, k);
             err = ::link(path.c_str(), tmp.c_str()) == 0 ? 0 : errno;

@@ -488,7 +488,7 @@ void write_file_ALI(int mode)
         _outtext("NOW WRITING");
     }
     new_file file;
-    new_file_open(file, target, unchanged);
+    new_file_open(file, target, unchanged, &st);
     write_tmp(file, ali, unchanged);
     // The backup's name is given before the new text is flushed and made
     // durable after it: on a journaled file system the flush of the text

@@ -344,6 +344,7 @@ TEST(Batch, PermissionsAndLinks)
         {"private", 0600, 0, ""},
         {"group-readable", 0640, 0, ""},
         {"executable bits too", 0751, 0, ""},
+        {"writable by all, more than the umask lets a new file have", 0666, 0, ""},
         {"write-protected", 0444, 1,
          "The program has encountered the following FATAL ERROR :\n\nProblem in opening file data.ali for writing "
          "(Permission denied: the file is write-protected); data.ali is left unchanged\n\n\n"},
