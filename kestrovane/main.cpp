@@ -16,7 +16,7 @@ using namespace narv;
         std::exit(1);
     file_PHYLIP = name;
     convert_file_PHYLIP();
-    std::exit(nb_avert > 0 ? 1 : 0);
+    batch_done(nb_avert > 0 ? 1 : 0);
 }
 
 int main(int argc, char **argv)

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -84,6 +85,12 @@ int batch_end(const batch_run &run)
     std::fprintf(stderr, "%s: %zu of %d files %s: %s\n", run.program, run.failed.size(), run.nb_file,
                  run.failed_text, names.c_str());
     return 1;
+}
+
+void batch_done(int status)
+{
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }
 
 } // namespace narv

@@ -318,6 +318,11 @@ bool batch_child(batch_run &run, const char *file);
 // The end of the run: 0 when every file ended with status 0; otherwise the
 // line naming the failed files, and 1.
 int batch_end(const batch_run &run);
+// The end of a batch run on one file whose work is done, with the status:
+// the output streams flushed and the library's clean-ups made, without
+// taking down the programs' tables one by one (a good part of a run on a
+// small file).
+[[noreturn]] void batch_done(int status);
 
 // ---- residue.cpp: residue codes ----
 

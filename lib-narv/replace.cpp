@@ -68,6 +68,7 @@ static void setup_cleanup()
         return;
     done = true;
     std::atexit(remove_pending);
+    std::at_quick_exit(remove_pending);
     grx_on_fatal_signal(remove_pending);
     std::signal(SIGXFSZ, SIG_IGN);
 }

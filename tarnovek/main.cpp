@@ -65,7 +65,7 @@ static std::string named_file_advice(const std::string &arg, const std::string &
     read_File_ALI(-1);
     compute_stat_position(-1);
     write_file_ALI(-1);
-    std::exit(0);
+    batch_done(0);
 }
 
 // The window's screen loop: the chooser, the groups of the chosen alignment,

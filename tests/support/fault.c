@@ -64,8 +64,12 @@ static int fault_signal; /* stop the program by this signal instead */
 static int fired;
 static char fired_what = '-';
 
+static void fault_report(void);
+
 __attribute__((constructor)) static void fault_setup(void)
 {
+    /* a program that ends by quick_exit runs no destructor */
+    at_quick_exit(fault_report);
     const char *setting = getenv("NARV_FAULT");
     if (!setting)
         return;
@@ -205,6 +209,9 @@ static void note_unlink(const char *path)
 
 __attribute__((destructor)) static void fault_report(void)
 {
+    static int reported; /* once, however the program ends */
+    if (reported++)
+        return;
     const char *log = getenv("NARV_FAULT_LOG");
     if (!log)
         return;
