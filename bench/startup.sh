@@ -61,19 +61,7 @@ echo
 echo "== $1"
 mkdir -p "$out"
 cd "$out"
-# A protein alignment of 38 sequences by 420 columns, a few columns a gap in
-# every sequence, as ALI and as aligned FASTA.
-awk 'BEGIN {
-    srand(38420); aa = "ACDEFGHIKLMNPQRSTVWY"
-    print "#elongation factor, test set" > "small.ali"; print "#Eukaryota" > "small.ali"
-    for (i = 1; i <= 38; i++) {
-        s = ""
-        for (j = 1; j <= 420; j++)
-            s = s ((j % 53 == 0 || rand() < 0.05) ? "-" : substr(aa, int(rand() * 20) + 1, 1))
-        printf ">Species_%d\n%s\n", i, s > "small.ali"
-        printf ">Species_%d\n%s\n", i, s > "small.afa"
-    }
-}'
+"$root/bench/small_ali.sh"
 mkdir crowded
 (cd crowded && seq -f 'other%05g.ali' 1 10000 | xargs touch)
 cp "$root/examples/trees/insects.tre" "$root/examples/trees/insects.nbs" .

@@ -133,17 +133,7 @@ for place in disk tmpfs; do
     rm -rf "$dir" && mkdir -p "$dir"
     (
         cd "$dir"
-        awk 'BEGIN {
-            srand(38420); aa = "ACDEFGHIKLMNPQRSTVWY"
-            print "#elongation factor, test set" > "small.ali"; print "#Eukaryota" > "small.ali"
-            for (i = 1; i <= 38; i++) {
-                s = ""
-                for (j = 1; j <= 420; j++)
-                    s = s ((j % 53 == 0 || rand() < 0.05) ? "-" : substr(aa, int(rand() * 20) + 1, 1))
-                printf ">Species_%d\n%s\n", i, s > "small.ali"
-                printf ">Species_%d\n%s\n", i, s > "small.afa"
-            }
-        }'
+        "$root/bench/small_ali.sh"
         prepare="cp small.ali data.ali; rm -f data.bak out.afa copy.ali"
         printf '%s\t%s\t%s\n' tarnovek "$prepare" "$tarnovek data.ali" esl-reformat "$prepare" \
             "$esl --mingap -o out.afa afa small.afa" cp "$prepare" "cp small.ali copy.ali" >commands.txt
