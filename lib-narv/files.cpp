@@ -278,7 +278,7 @@ static const char *kind_of(mode_t mode)
     return "is not a regular file";
 }
 
-int open_regular(const char *path, std::string *why)
+int open_regular(const char *path, std::string *why, struct stat *status)
 {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -300,6 +300,8 @@ int open_regular(const char *path, std::string *why)
     // the readers meet an ordinary descriptor. The flags that can be set
     // were all given by the open above: none of the others is kept.
     ::fcntl(fd, F_SETFL, 0);
+    if (status)
+        *status = st;
     return fd;
 }
 

@@ -114,7 +114,8 @@ FILE *ffopen(const char *path, const char *mode);
 // link to one: the descriptor, in blocking mode again. -1 otherwise, with
 // *why the system's reason ("No such file or directory") or what the name
 // holds ("is a FIFO, not a regular file"; a device, a folder, a socket).
-int open_regular(const char *path, std::string *why);
+// *status (when given): the file's status, as the open found it.
+int open_regular(const char *path, std::string *why, struct stat *status = nullptr);
 // True when open_regular opens path (then closed again); false with *why.
 bool readable_regular(const char *path, std::string *why);
 // The same as a stream (nullptr with *why).

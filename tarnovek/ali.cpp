@@ -262,21 +262,20 @@ int ali_try_open(ali_stream &f, const char *path, std::string *why, bool may_map
     // A file known to be small is read through a buffer of its size (taken
     // from the heap, not mapped and unmapped for the run).
     size_t size = READ_BLOCK;
-    struct stat st = {};
     f.fd = held_file_ALI(path, &f.held);
     f.own = f.fd < 0;
     if (f.held)
-        size = size_t(f.held->st_size);
-    else if ((f.fd = open_regular(path, why)) < 0)
+        f.status = *f.held;
+    else if ((f.fd = open_regular(path, why, &f.status)) < 0)
         return -1;
-    else if (may_map && ::fstat(f.fd, &st) == 0)
-        size = size_t(st.st_size);
+    if (f.held || may_map)
+        size = size_t(f.status.st_size);
     f.offset = 0;
     f.path = path;
     f.pos = f.end = 0;
     f.at_eof = false;
     f.mapped = false;
-    if (may_map && size >= MAP_FROM && size == (f.held ? size_t(f.held->st_size) : size_t(st.st_size))) {
+    if (may_map && size >= MAP_FROM) {
         void *p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0);
         if (p != MAP_FAILED) {
             f.data = static_cast<char *>(p);
@@ -836,11 +835,7 @@ static int read_begin(ali_stream &f, const std::string &path, const std::string 
     // The rows take at most the size of the file, and at most the format's
     // limits (a huge file of comments asks for no more); rows given to the
     // hook, one at a time, take the room of the longest.
-    struct stat st;
-    if (f.held)
-        st = *f.held;
-    else if (::fstat(f.fd, &st) != 0)
-        st = {};
+    const struct stat &st = f.status;
     stat_ALI = st;
     if (ali_rows_in_place && f.mapped && !rows_given) {
         rows_in_file = true;

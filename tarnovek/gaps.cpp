@@ -191,6 +191,14 @@ static bool same_stat(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether st is the status of the alignment as it was read: the same file,
+// of the same size, not modified since.
+static bool as_read(const struct stat &st)
+{
+    return same_stat(st, stat_ALI) && st.st_size == stat_ALI.st_size &&
+           st.st_mtim.tv_sec == stat_ALI.st_mtim.tv_sec && st.st_mtim.tv_nsec == stat_ALI.st_mtim.tv_nsec;
+}
+
 // The new text, written through one large buffer; the rows go out from
 // where they are in memory (gathered writes), the other lines through the
 // buffer. Any failed write removes the temporary file and ends the program
@@ -348,9 +356,7 @@ static void write_from_file(new_file &file, const std::vector<file_row> &rows, c
         },
         &r);
     struct stat now;
-    if (cut != 0 || lock_fd < 0 || ::fstat(lock_fd, &now) != 0 || !same_stat(now, stat_ALI) ||
-        now.st_size != stat_ALI.st_size || now.st_mtim.tv_sec != stat_ALI.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != stat_ALI.st_mtim.tv_nsec)
+    if (cut != 0 || lock_fd < 0 || ::fstat(lock_fd, &now) != 0 || !as_read(now))
         erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
     std::string_view rest = ali_other_text(nb_spec);
     put(w, rest.data(), rest.size());
@@ -478,8 +484,7 @@ void write_file_ALI(int mode)
         lock_file_ALI(mode);
         seen = ::stat(target.c_str(), &st) == 0;
     }
-    if (!seen || !same_stat(st, stat_ALI) || st.st_size != stat_ALI.st_size ||
-        st.st_mtim.tv_sec != stat_ALI.st_mtim.tv_sec || st.st_mtim.tv_nsec != stat_ALI.st_mtim.tv_nsec)
+    if (!seen || !as_read(st))
         erreur_fatale("Problem in reading file " + ali + " (it has changed since it was read)" + unchanged);
 
     if (mode == 0) {

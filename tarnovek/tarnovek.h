@@ -151,6 +151,7 @@ struct ali_stream {
     size_t pos = 0, end = 0;
     bool at_eof = false;
     const struct stat *held = nullptr; // the locked file's status, when fd is the lock's
+    struct stat status = {};           // the file's status when it was opened
     ali_stream() = default;
     ali_stream(const ali_stream &) = delete;
     ali_stream &operator=(const ali_stream &) = delete;
