@@ -24,22 +24,11 @@ set -euo pipefail
 
 src=$(realpath "$1") tarnovek=$(realpath "$2") kestrovane=$(realpath "$3")
 
-if ! command -v snakemake >/dev/null; then
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: snakemake is not installed (scripts/deps installs it)" >&2
-        exit 1
-    fi
-    echo "snakemake is not installed (scripts/deps installs it): workflow names test skipped"
-    exit 77
-fi
+. "$src/tests/workflow/common.sh"
+need_snakemake "workflow names test"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/narv-names.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 export NARV=$src/examples NARVEXE=$src/examples
 mkdir "$scratch/work" "$scratch/tmp"
 run() {

@@ -17,6 +17,7 @@
 set -euo pipefail
 
 src=$(realpath "$1") tarnovek=$(realpath "$2") kestrovane=$(realpath "$3") copies=${4:-8}
+. "$src/tests/workflow/common.sh"
 
 missing=
 [ "$(id -u)" -eq 0 ] || missing="root"
@@ -36,32 +37,13 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/narv-slurm.XXXXXX")
 chmod 755 "$scratch"    # munged, as user munge, reaches its folder in there
 slurm=$scratch/slurm
 trap '"$src/scripts/slurm-node" down "$slurm"; rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 seconds() {
     local ms=$(( ($(date +%s%N) - $1) / 1000000 ))
     printf '%d.%03d s' $((ms / 1000)) $((ms % 1000))
 }
 
-# Copies that differ (a comment line in each), as in the workflow's test.
 in=$scratch/in
-mkdir "$in"
-for i in $(seq 1 "$copies"); do
-    for f in "$src"/examples/seq/*.ali; do
-        n=${f##*/}
-        sed "2a #copy $i" "$f" > "$in/${n%.ali}_$i.ali"
-    done
-    for f in "$src"/examples/trees/*; do
-        n=${f##*/}
-        case $n in
-            *.nbs) { echo "#copy $i"; cat "$f"; } > "$in/${n%%.*}_$i.nbs" ;;
-            *) cp "$f" "$in/${n%%.*}_$i.${n#*.}" ;;
-        esac
-    done
-done
+make_copies "$in" "$copies"
 printf '#18S\n#Eukaryota\n>Homo_sapiens\nAC-GT\n>Gallus_gallus\nAC-GT\n' > "$scratch/broken.ali.good"
 printf '#18S\n#Eukaryota\n>Homo_sapiens\nAC-GT\n>Gallus_gallus\nAC-G(T\n' > "$in/broken.ali"
 count=$(find "$in" -name '*.ali' -o -name '*.tre' -o -name '*.out' | wc -l)

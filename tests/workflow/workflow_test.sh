@@ -32,41 +32,14 @@ set -euo pipefail
 
 src=$(realpath "$1") tarnovek=$(realpath "$2") kestrovane=$(realpath "$3") copies=${4:-20}
 
-if ! command -v snakemake >/dev/null; then
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: snakemake is not installed (scripts/deps installs it)" >&2
-        exit 1
-    fi
-    echo "snakemake is not installed (scripts/deps installs it): workflow test skipped"
-    exit 77
-fi
+. "$src/tests/workflow/common.sh"
+need_snakemake "workflow test"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/narv-workflow.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
-# The copies differ from each other, so that an output put under another
-# copy's name shows: a comment line in each alignment (after its two header
-# lines) and in each species list (carried into the tree files).
 in=$scratch/in
-mkdir "$in"
-for i in $(seq 1 "$copies"); do
-    for f in "$src"/examples/seq/*.ali; do
-        n=${f##*/}
-        sed "2a #copy $i" "$f" > "$in/${n%.ali}_$i.ali"
-    done
-    for f in "$src"/examples/trees/*; do
-        n=${f##*/}
-        case $n in
-            *.nbs) { echo "#copy $i"; cat "$f"; } > "$in/${n%%.*}_$i.nbs" ;;
-            *) cp "$f" "$in/${n%%.*}_$i.${n#*.}" ;;
-        esac
-    done
-done
+make_copies "$in" "$copies"
 printf '#18S\n#Eukaryota\n>Homo_sapiens\nAC-GT\n>Gallus_gallus\nAC-G(T\n' > "$in/broken.ali"
 # the report of an earlier tarnovek run there, not a consensus listing
 : > "$in/tarnovek.out"
