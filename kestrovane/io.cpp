@@ -112,8 +112,8 @@ LineFile::LineFile(const std::string &name) : path(name)
     // A buffer of the stream's own would be one block of the file system
     // (4 KiB): a system call for every 4 KiB of a file of many megabytes.
     constexpr size_t size = 1 << 18;
-    block.reset(new char[size]);
-    std::setvbuf(f, block.get(), _IOFBF, size);
+    block = byte_block(size);
+    std::setvbuf(f, block.data(), _IOFBF, size);
 }
 
 LineFile::~LineFile()

@@ -75,8 +75,8 @@ struct LineFile {
     FILE *f = nullptr;
     char *data = nullptr;
     size_t cap = 0;
-    std::unique_ptr<char[]> block; // the stream's buffer
-    std::string path;              // for the message of a failed read
+    narv::byte_block block; // the stream's buffer
+    std::string path;       // for the message of a failed read
     explicit LineFile(const std::string &path); // ffopen_regular: fatal unless a regular file opens
     ~LineFile();
     LineFile(const LineFile &) = delete;

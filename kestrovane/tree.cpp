@@ -97,17 +97,17 @@ void first_read_tre()
         if (holds_tree_end(line, 0) || holds_bracket_end(line))
             nb_diff_arbre++;
     };
-    std::unique_ptr<char[]> block(new char[1 << 20]);
+    byte_block block(1 << 20);
     std::string begun; // a line begun in an earlier block
     for (;;) {
-        size_t n = std::fread(block.get(), 1, 1 << 20, in.f);
+        size_t n = std::fread(block.data(), 1, block.size(), in.f);
         if (n == 0) {
             int err = errno;
             if (std::ferror(in.f))
                 erreur_fatale("Problem in reading file " + file_tre + " (" + std::strerror(err) + ")");
             break;
         }
-        const char *p = block.get(), *end = p + n;
+        const char *p = block.data(), *end = p + n;
         while (p < end) {
             const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
             if (!nl) {

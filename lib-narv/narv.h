@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,12 +157,18 @@ std::vector<std::string> list_regular_file(const char *dir, const char *patterns
 
 // A buffer whose bytes are left as they are (not zero-filled): a large one
 // costs only the pages that are written, which matters to a run on a small
-// file, where every page touched is a good part of the time.
+// file, where every page touched is a good part of the time. It begins on a
+// cache line: the system copies a file into memory that does not (malloc's
+// 16-byte alignment) at a third of the speed on some processors.
 struct byte_block {
-    std::unique_ptr<char[]> bytes;
+    static constexpr std::align_val_t ALIGN{64};
+    struct release {
+        void operator()(char *p) const { ::operator delete[](p, ALIGN); }
+    };
+    std::unique_ptr<char[], release> bytes;
     size_t length = 0;
     byte_block() = default;
-    explicit byte_block(size_t n) : bytes(new char[n]), length(n) {}
+    explicit byte_block(size_t n) : bytes(static_cast<char *>(::operator new[](n, ALIGN))), length(n) {}
     char *data() { return bytes.get(); }
     const char *data() const { return bytes.get(); }
     size_t size() const { return length; }
