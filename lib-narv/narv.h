@@ -186,6 +186,13 @@ struct new_file {
     bool synced = false; // flushed, and not written since
     int pending = -1;    // its place in the list of files removed at exit
     unsigned long dev = 0, ino = 0; // the temporary file, as made (its name is checked before the rename)
+    // A file of a group made without any name (the system removes it with
+    // the process, whatever ends it), given its final name at the commit.
+    bool unnamed = false;
+    // The earlier file of the name, held (O_PATH) until the new one has
+    // taken its place: the system's freeing of a large one is then done on
+    // the group's threads, not in the rename.
+    int earlier_fd = -1;
     new_file() = default;
     new_file(const new_file &) = delete;
     new_file &operator=(const new_file &) = delete;
@@ -260,6 +267,9 @@ struct new_file_group {
     // while the next ones are written: the one flush before the renames then
     // has less to wait for (replace.cpp).
     std::unique_ptr<struct group_early_flush> early;
+    // The threads that write the files beside the caller, kept from one part
+    // to the next (replace.cpp); last, so that they end first.
+    std::unique_ptr<struct group_workers> workers;
     new_file_group();
     ~new_file_group();
     new_file_group(const new_file_group &) = delete;

@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <exception>
 #include <optional>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -28,7 +30,10 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -186,6 +191,11 @@ static std::string display(const std::string &folder)
 
 // ---- folders read at once ----
 
+// The ways a file made without a name (O_TMPFILE) may be given one: none (no
+// such files there), through its descriptor (AT_EMPTY_PATH, which older
+// systems allow only to a privileged user), or through /proc.
+enum { UNNAMED_NONE, UNNAMED_EMPTY_PATH, UNNAMED_PROC };
+
 // What one reading of a folder found: each name with its type (DT_REG ...)
 // and inode. A group of many files looks its names up here instead of
 // looking at each name alone.
@@ -197,6 +207,12 @@ struct folder_names {
     std::unordered_map<std::string, entry> entries;
     dev_t dev = 0;
     bool read = false; // false when the folder could not be read: each name is looked at alone
+    // How a file made there without a name is given one (UNNAMED_...), as
+    // tried by the group that read the folder.
+    int unnamed = UNNAMED_NONE;
+    // Closing a file there reports nothing: the file system does nothing
+    // at a close that could fail (its flush is fsync's).
+    bool quiet_close = false;
     const entry *find(const std::string &name) const
     {
         auto it = entries.find(name);
@@ -220,6 +236,53 @@ static void read_folder(const std::string &folder, folder_names &names)
         names.read = errno == 0;
     }
     ::closedir(dir);
+}
+
+// The file systems where a close reports nothing: they do nothing at a
+// close that could fail (no flush of their own), and a failed write has
+// already been said by the write or the flush.
+static bool close_is_quiet(const struct statfs &fs)
+{
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case TMPFS_MAGIC:
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "/proc/self/fd/N" for the descriptor fd.
+static void proc_fd_path(char (&path)[40], int fd)
+{
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+}
+
+// Whether and how a file made without a name in folder can be given one
+// there, and whether a close there reports nothing: a file is made so and
+// linked to "folder/.", which is refused as a name taken (EEXIST) once the
+// file itself is accepted, so that no name is made; the file goes with
+// its descriptor.
+static void try_unnamed(const std::string &folder, folder_names &names)
+{
+    const std::string dir = display(folder);
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct statfs fs;
+    names.quiet_close = ::fstatfs(fd, &fs) == 0 && close_is_quiet(fs);
+    const std::string dot = dir + (dir.back() == '/' ? "." : "/.");
+    if (::linkat(fd, "", AT_FDCWD, dot.c_str(), AT_EMPTY_PATH) != 0 && errno == EEXIST) {
+        names.unnamed = UNNAMED_EMPTY_PATH;
+    } else {
+        char proc[40];
+        proc_fd_path(proc, fd);
+        if (::linkat(AT_FDCWD, proc, AT_FDCWD, dot.c_str(), AT_SYMLINK_FOLLOW) != 0 && errno == EEXIST)
+            names.unnamed = UNNAMED_PROC;
+    }
+    ::close(fd);
 }
 
 // The folders of a group's files, each as read at the group's first file there.
@@ -438,13 +501,14 @@ static std::string unchanged_of(const std::string &path, bool there)
 // were taken.
 static int open_new_file(new_file &f, const std::string &path, const std::string *said, const std::string &note,
                          std::string *message, const folder_names *names = nullptr,
-                         const struct stat *seen = nullptr)
+                         const struct stat *seen = nullptr, bool hold_earlier = false)
 {
     setup_cleanup();
     f.path = path;
     f.tmp.clear();
     f.fd = -1;
     f.synced = false;
+    f.unnamed = UNNAMED_NONE;
     mode_t mode = 0666; // a new file: what the umask lets through
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
@@ -459,11 +523,29 @@ static int open_new_file(new_file &f, const std::string &path, const std::string
     } else if (entry && entry->type != DT_REG && entry->type != DT_UNKNOWN) {
         there = true;
         st.st_mode = DTTOIF(entry->type);
+    } else if (hold_earlier) {
+        f.earlier_fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (f.earlier_fd >= 0)
+            there = ::fstat(f.earlier_fd, &st) == 0 || ::lstat(path.c_str(), &st) == 0;
+        else
+            there = errno != ENOENT && ::lstat(path.c_str(), &st) == 0;
     } else {
         there = ::lstat(path.c_str(), &st) == 0;
     }
     const std::string unchanged = (said ? *said : unchanged_of(path, there)) + note;
     f.unchanged = unchanged;
+    // A new output in a folder the group has read, where no temporary file
+    // of it is left over either (that one is cleared the usual way): made
+    // without a name, which it gets only once whole and flushed.
+    if (!there && names && names->unnamed != UNNAMED_NONE && !names->find(base_of(temp_name(path, 0)))) {
+        int fd = ::open(display(folder_of(path)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            f.fd = fd;
+            f.unnamed = names->unnamed;
+            return 0;
+        }
+        // Else made the usual way, which says what stands in the way.
+    }
     bool regular = false;
     if (there) {
         if (S_ISDIR(st.st_mode))
@@ -597,6 +679,10 @@ void new_file_abandon(new_file &f)
     if (f.fd >= 0)
         ::close(f.fd);
     f.fd = -1;
+    f.unnamed = UNNAMED_NONE;
+    if (f.earlier_fd >= 0)
+        ::close(f.earlier_fd);
+    f.earlier_fd = -1;
     if (!f.tmp.empty()) {
         ::unlink(f.tmp.c_str());
         drop_pending(f.pending);
@@ -695,8 +781,11 @@ static const folder_names *group_names(new_file_group &g, const std::string &pat
     if (!g.folders)
         g.folders = std::make_shared<group_folders>();
     auto [it, fresh] = g.folders->by_folder.try_emplace(folder_of(path));
-    if (fresh)
+    if (fresh) {
         read_folder(it->first, it->second);
+        if (it->second.read)
+            try_unnamed(it->first, it->second);
+    }
     return it->second.read ? &it->second : nullptr;
 }
 
@@ -770,6 +859,86 @@ int write_fully(int fd, const char *p, size_t n)
 
 } // namespace
 
+// The threads of a group beside the caller's, kept for the group's life: a
+// round gives each of them one task (which takes its share of some work
+// from a counter), and the caller waits for the round's end.
+struct group_workers {
+    std::mutex m;
+    std::condition_variable wake, ended;
+    std::vector<std::thread> threads;
+    std::function<void()> task; // of the round
+    unsigned long round = 0;
+    size_t arrived = 0; // threads that have taken this round's task
+    size_t working = 0; // of them, still at it
+    bool quit = false;
+
+    void loop(unsigned long seen)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return quit || round != seen; });
+            if (quit)
+                return;
+            seen = round;
+            arrived++;
+            working++;
+            lock.unlock();
+            task();
+            lock.lock();
+            working--;
+            if (arrived == threads.size() && working == 0)
+                ended.notify_all();
+        }
+    }
+    // Threads up to want (fewer where the system gives no more); how many there are.
+    size_t grow(size_t want)
+    {
+        while (threads.size() < want) {
+            unsigned long seen;
+            {
+                std::lock_guard<std::mutex> hold(m);
+                seen = round;
+            }
+            try {
+                threads.emplace_back([this, seen] { loop(seen); });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+        return threads.size();
+    }
+    // Gives each thread task (the caller waits with wait before the next).
+    void start(std::function<void()> work)
+    {
+        std::lock_guard<std::mutex> hold(m);
+        task = std::move(work);
+        arrived = 0;
+        round++;
+        wake.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ended.wait(lock, [&] { return arrived == threads.size() && working == 0; });
+        task = nullptr;
+    }
+    ~group_workers()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m);
+            quit = true;
+            wake.notify_all();
+        }
+        for (std::thread &t : threads)
+            t.join();
+    }
+};
+
+// From this size of a new text on, the earlier file of its name is held
+// until the renames: freeing a file's pages in the rename costs more than
+// the two system calls that hold it (one of its few pages is less).
+constexpr size_t HOLD_EARLIER_FROM = 32 << 10;
+
 // Files of a group being written on threads: g.files[first, first + count)
 // for the texts of later.
 struct group_batch {
@@ -779,7 +948,7 @@ struct group_batch {
     std::vector<const folder_names *> names;      // the folder as read, or null
     std::vector<written_later> outcome;
     std::atomic<size_t> taken{0};
-    std::vector<std::thread> threads;
+    group_workers *workers = nullptr; // at work on it beside the caller, or null
 
     void work(new_file_group &g)
     {
@@ -790,7 +959,8 @@ struct group_batch {
             try {
                 if (w.make)
                     w.make(w.text);
-                if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j]) != 0) {
+                if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j], nullptr,
+                                  w.text.size() >= HOLD_EARLIER_FROM) != 0) {
                     o.failed = true;
                 } else if (int err = write_fully(f.fd, w.text.data(), w.text.size())) {
                     o.message = write_problem(w.path, err) + f.unchanged;
@@ -805,9 +975,9 @@ struct group_batch {
     }
     void join()
     {
-        for (std::thread &t : threads)
-            if (t.joinable())
-                t.join();
+        if (workers)
+            workers->wait();
+        workers = nullptr;
     }
     // Joined before the files it writes go (the group's end at the end of
     // the process).
@@ -822,9 +992,25 @@ static size_t helpers_for(size_t count)
     return count < 8 || cores < 2 ? 0 : std::min<size_t>({cores - 1, 7, count / 8});
 }
 
+// The group's threads, at least want of them where the system gives them;
+// null when there are none.
+static group_workers *workers_for(new_file_group &g, size_t want)
+{
+    if (want == 0)
+        return nullptr;
+    if (!g.workers) {
+        try {
+            g.workers = std::make_unique<group_workers>();
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    return g.workers->grow(want) > 0 ? g.workers.get() : nullptr;
+}
+
 // Starts the writing of later (all of it within the group's budget) into new
-// files of the group, on `threads` threads (a thread the system cannot give
-// is done without).
+// files of the group, on the group's threads (at least `threads` of them
+// where the system gives them; none when 0).
 static std::unique_ptr<group_batch> start_batch(new_file_group &g, std::vector<new_file_group::waiting> later,
                                                 size_t threads)
 {
@@ -840,11 +1026,10 @@ static std::unique_ptr<group_batch> start_batch(new_file_group &g, std::vector<n
         b->notes[j] = group_note(g, b->first + j);
         b->names[j] = group_names(g, b->later[j].path);
     }
-    group_batch *batch = b.get();
-    try {
-        for (size_t k = 0; k < threads; k++)
-            b->threads.emplace_back([batch, &g] { batch->work(g); });
-    } catch (const std::system_error &) {
+    if (group_workers *w = workers_for(g, threads)) {
+        group_batch *batch = b.get();
+        w->start([batch, &g] { batch->work(g); });
+        b->workers = w;
     }
     return b;
 }
@@ -952,7 +1137,7 @@ static void write_waiting_meanwhile(new_file_group &g)
     std::unique_ptr<group_batch> b = start_batch(g, std::move(g.later), threads);
     g.later.clear();
     g.later_bytes = 0;
-    if (b->threads.empty()) {
+    if (!b->workers) {
         end_batch(g, *b);
         return;
     }
@@ -1013,6 +1198,99 @@ void new_file_group_settle(new_file_group &g)
     }
 }
 
+// Links the file open as fd under path, the way how: 0, or the error number.
+static int link_unnamed(int fd, int how, const std::string &path)
+{
+    int r;
+    if (how == UNNAMED_EMPTY_PATH) {
+        r = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    } else {
+        char proc[40];
+        proc_fd_path(proc, fd);
+        r = ::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    return r == 0 ? 0 : errno;
+}
+
+// Gives the unnamed file f its final name: 0, or the error number. A file of
+// that name made meanwhile by another program is replaced as an earlier
+// output is: f is locked, linked under a temporary name, renamed over it.
+static int name_unnamed(new_file &f)
+{
+    int err = link_unnamed(f.fd, f.unnamed, f.path);
+    if (err != EEXIST) {
+        if (err == 0)
+            f.unnamed = UNNAMED_NONE;
+        return err;
+    }
+    struct stat a;
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(f.fd, &a) != 0)
+        return errno;
+    const own_files own;
+    for (int k = 0, again = 0; k < TEMP_SLOTS && f.tmp.empty();) {
+        signals_deferred deferred;
+        std::string tmp = temp_name(f.path, k);
+        err = link_unnamed(f.fd, f.unnamed, tmp);
+        if (err == 0) {
+            f.tmp = tmp;
+            f.pending = add_pending(tmp);
+            f.dev = a.st_dev;
+            f.ino = a.st_ino;
+            f.unnamed = UNNAMED_NONE;
+        } else if (err == EEXIST) {
+            next_slot(k, again, clear_stale(tmp, own));
+        } else {
+            return err;
+        }
+    }
+    if (f.tmp.empty())
+        return EEXIST;
+    return give_name(f);
+}
+
+// Closes the descriptors [lo, hi], all of them the group's, in one call
+// where the system has it.
+static void close_span(int lo, int hi)
+{
+#ifdef SYS_close_range
+    if (hi > lo && ::syscall(SYS_close_range, unsigned(lo), unsigned(hi), 0u) == 0)
+        return;
+#endif
+    for (int fd = lo; fd <= hi; fd++)
+        ::close(fd);
+}
+
+// Closes the descriptors fds (none of whose closes can report anything: an
+// earlier file held, a file written where closing reports nothing), on the
+// group's threads when there are many: the system's work on each file that
+// goes (the freeing of an earlier one among it) is shared. Each run of
+// consecutive numbers, all of them in fds, is closed in one call.
+static void close_quietly(new_file_group &g, std::vector<int> &fds)
+{
+    std::sort(fds.begin(), fds.end());
+    std::vector<std::pair<int, int>> spans; // of at most a thread's share
+    const size_t threads = helpers_for(fds.size() / 4) + 1;
+    const size_t share = (fds.size() + threads - 1) / threads;
+    for (size_t i = 0; i < fds.size();) {
+        size_t j = i + 1;
+        while (j < fds.size() && j - i < share && fds[j] == fds[j - 1] + 1)
+            j++;
+        spans.emplace_back(fds[i], fds[j - 1]);
+        i = j;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < spans.size();)
+            close_span(spans[k].first, spans[k].second);
+    };
+    group_workers *w = workers_for(g, threads - 1);
+    if (w)
+        w->start(work);
+    work();
+    if (w)
+        w->wait();
+}
+
 void new_file_group_commit(new_file_group &g)
 {
     new_file_group_settle(g);
@@ -1036,15 +1314,22 @@ void new_file_group_commit(new_file_group &g)
     // not show holding its file is looked at alone.
     std::unordered_map<std::string, size_t> in_folder;
     for (size_t i = 0; i < n; i++)
-        in_folder[folder_of(g.files[i].path)]++;
+        if (g.files[i].unnamed == UNNAMED_NONE)
+            in_folder[folder_of(g.files[i].path)]++;
     std::unordered_map<std::string, folder_names> now;
     for (const auto &[folder, count] : in_folder)
         if (count >= MANY_IN_A_FOLDER)
             read_folder(folder, now[folder]);
-    // Each renamed while still locked, then closed.
+    // Each renamed while still locked (or named, made without a name), then closed.
     for (size_t i = 0; i < n; i++) {
         new_file &f = g.files[i];
         f.synced = true;
+        if (f.unnamed != UNNAMED_NONE) {
+            if (int err = name_unnamed(f))
+                group_failed(g, i, true,
+                             f.tmp.empty() ? write_problem(f.path, err) : rename_problem(f, f.tmp, err), folders);
+            continue;
+        }
         std::string tmp = f.tmp;
         bool seen = false;
         auto it = now.find(folder_of(f.path));
@@ -1055,7 +1340,25 @@ void new_file_group_commit(new_file_group &g)
         if (int err = give_name(f, seen))
             group_failed(g, i, true, rename_problem(f, tmp, err), folders);
     }
-    for (size_t i = 0; i < n; i++) {
+    // The earlier files held go, and the files written with them where no
+    // close of theirs can report anything; else each is closed on its own.
+    bool quiet = g.folders != nullptr;
+    for (auto folder = folders.begin(); quiet && folder != folders.end(); ++folder) {
+        auto it = g.folders->by_folder.find(*folder);
+        quiet = it != g.folders->by_folder.end() && it->second.quiet_close;
+    }
+    std::vector<int> fds;
+    for (new_file &f : g.files) {
+        if (f.earlier_fd >= 0)
+            fds.push_back(f.earlier_fd);
+        f.earlier_fd = -1;
+        if (quiet) {
+            fds.push_back(f.fd);
+            f.fd = -1;
+        }
+    }
+    close_quietly(g, fds);
+    for (size_t i = 0; i < n && !quiet; i++) {
         new_file &f = g.files[i];
         int fd = f.fd;
         f.fd = -1;

@@ -317,7 +317,8 @@ TEST(Listing, GridFindsANameOnItsPage)
 // A group never renames a file it did not write: a temporary file that
 // another program removes or replaces before the group's renames stops the
 // run there, whether the group looks at each name alone (few files) or reads
-// their folder (many), and the names given before it hold their new text.
+// their folder (many: over earlier outputs, which are written under
+// temporary names), and the names given before it hold their new text.
 TEST(FileGroups, ATemporaryFileTakenAwayIsNeverRenamed)
 {
     struct Case {
@@ -335,6 +336,10 @@ TEST(FileGroups, ATemporaryFileTakenAwayIsNeverRenamed)
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string d = dir.path + "/";
+        const bool earlier = c.expected > 0;
+        if (earlier)
+            for (int i = 0; i < 8; i++)
+                testsupport::write_file(d + "f" + std::to_string(i), "earlier text\n");
         EXPECT_EXIT(
             {
                 new_file_group g;
@@ -355,13 +360,15 @@ TEST(FileGroups, ATemporaryFileTakenAwayIsNeverRenamed)
             },
             ::testing::ExitedWithCode(1),
             "Problem in changing name from " + d + ".f5.~0 to " + d + "f5 \\(another program has removed or replaced " +
-                d + ".f5.~0\\); " + d + "f5 has not been written; the 5 files of this run up to " + d +
-                "f4 hold their new text, the others are unchanged");
+                d + ".f5.~0\\); " + d + (earlier ? "f5 is left unchanged" : "f5 has not been written") +
+                "; the 5 files of this run up to " + d + "f4 hold their new text, the others are unchanged");
         for (int i = 0; i < 8; i++) {
             struct stat st;
             std::string name = d + "f" + std::to_string(i);
             if (i < 5)
                 EXPECT_EQ(testsupport::read_file(name), "new text " + std::to_string(i) + "\n");
+            else if (earlier)
+                EXPECT_EQ(testsupport::read_file(name), "earlier text\n");
             else
                 EXPECT_NE(::lstat(name.c_str(), &st), 0) << name;
         }
@@ -376,4 +383,40 @@ TEST(FileGroups, ATemporaryFileTakenAwayIsNeverRenamed)
             EXPECT_TRUE(hidden.empty());
         }
     }
+}
+
+// The new outputs of a group of many are made without any name (nothing of
+// them is in the folder before the commit, nothing is left should the run
+// be killed) and named at the commit with a new file's bits; a name that
+// another program makes meanwhile is replaced, as an earlier output is.
+TEST(FileGroups, NewOutputsOfManyHaveNoNameBeforeTheCommit)
+{
+    TempDir dir;
+    const std::string d = dir.path + "/";
+    testsupport::write_file(d + "f0", "earlier text\n");
+    const mode_t mask = ::umask(022);
+    {
+        new_file_group g;
+        g.expected = 8;
+        for (int i = 0; i < 8; i++) {
+            std::string text = "new text " + std::to_string(i) + "\n";
+            new_file_group_write(g, d + "f" + std::to_string(i), text.data(), text.size());
+        }
+        // f0 is written beside its name; the seven others have none.
+        EXPECT_EQ(testsupport::names_in(dir.path), (std::vector<std::string>{".f0.~0", "f0"}));
+        testsupport::write_file(d + "f6", "another program's file\n");
+        new_file_group_commit(g);
+    }
+    ::umask(mask);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; i++) {
+        std::string name = d + "f" + std::to_string(i);
+        EXPECT_EQ(testsupport::read_file(name), "new text " + std::to_string(i) + "\n") << name;
+        struct stat st;
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+        expected.push_back("f" + std::to_string(i));
+    }
+    EXPECT_EQ(testsupport::names_in(dir.path), expected); // no temporary name left
 }

@@ -13,12 +13,16 @@
  *                             through that very moment
  *   NARV_FAULT_NOMAP=1        no file can be mapped (mmap fails with ENODEV;
  *                             empty: as when not set)
+ *   NARV_FAULT_FSTYPE=N       fstatfs says every file system is of type N
  *   NARV_FAULT_LOG=FILE       at exit, one line "OP COUNT" per operation,
  *                             and "fired OP N WHAT" when the fault was made,
  *                             WHAT telling what the descriptor of a write,
  *                             fsync or close was open on: "w" a file open
- *                             for writing, "r" a file open for reading only,
- *                             "d" a folder ("-" for the other calls); then
+ *                             for writing, "e" one open for writing that
+ *                             this run has written nothing to, "r" a file
+ *                             open for reading only, "d" a folder, "t" (an
+ *                             open) a file made without a name ("-" for the
+ *                             other calls); then
  *                             the record of the files written:
  *                               "renamed-written N"  renames of a file that
  *                                  this run wrote (its flush checked)
@@ -34,7 +38,7 @@
  * inode, so a flush through another descriptor of the same file counts.
  *
  * OP is one of: write (write and writev), fsync (fsync, fdatasync and
- * syncfs), rename, link, open (opens that create), fchmod, close, read (read
+ * syncfs), rename, link (link and linkat), open (opens that create), fchmod, close, read (read
  * and pread). Only
  * calls on descriptors above 2 are counted for write, read and close, so the
  * messages still reach the standard error stream. */
@@ -50,6 +54,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -164,12 +169,12 @@ static void note_flush(int fd, int whole)
     pthread_mutex_unlock(&record);
 }
 
-/* Before the rename of from to to: a file of this run renamed unflushed is
- * recorded. */
-static void note_rename(const char *from, const char *to)
+/* Before the file st (from) is given the name to (a rename, or a link of a
+ * file made without a name): a file of this run named unflushed is recorded. */
+static void note_naming(const struct stat *st_from, const char *from, const char *to)
 {
-    struct stat st;
-    if (lstat(from, &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st = *st_from;
+    if (!S_ISREG(st.st_mode))
         return;
     pthread_mutex_lock(&record);
     struct written *f = find_file(st.st_dev, st.st_ino);
@@ -188,6 +193,13 @@ static void note_rename(const char *from, const char *to)
         }
     }
     unflushed++;
+}
+
+static void note_rename(const char *from, const char *to)
+{
+    struct stat st;
+    if (lstat(from, &st) == 0)
+        note_naming(&st, from, to);
 }
 
 /* Before the removal of path: its record goes with its last name (the
@@ -243,14 +255,24 @@ __attribute__((destructor)) static void fault_report(void)
     close(fd);
 }
 
-/* What descriptor fd is open on: 'w', 'r' or 'd' (see above). */
+/* What descriptor fd is open on: 'w', 'e', 'r' or 'd' (see above). */
 static char what_of(int fd)
 {
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    int there = fstat(fd, &st) == 0;
+    if (there && S_ISDIR(st.st_mode))
         return 'd';
     int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? 'w' : 'r';
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return 'r';
+    if (there && S_ISREG(st.st_mode)) {
+        pthread_mutex_lock(&record);
+        int written = find_file(st.st_dev, st.st_ino) != NULL;
+        pthread_mutex_unlock(&record);
+        if (!written)
+            return 'e';
+    }
+    return 'w';
 }
 
 /* 1 when this call is the one to fail (errno then set); fd: the descriptor
@@ -395,6 +417,52 @@ int link(const char *from, const char *to)
     return real_link(from, to);
 }
 
+/* A link of a file made without a name, through its descriptor or its
+ * /proc name, counts as a link and names the file as a rename does. */
+int linkat(int from_dir, const char *from, int to_dir, const char *to, int flags)
+{
+    REAL(linkat);
+    int fd = -1;
+    if ((flags & AT_EMPTY_PATH) && from[0] == '\0')
+        fd = from_dir;
+    else if (strncmp(from, "/proc/self/fd/", 14) == 0)
+        fd = atoi(from + 14);
+    if (should_fail(OP_LINK, fd))
+        return -1;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0)
+        note_naming(&st, from, to);
+    return real_linkat(from_dir, from, to_dir, to, flags);
+}
+
+/* With NARV_FAULT_FSTYPE=N, every file system is said to be of type N (a
+ * number: 26985 for NFS), whose files may report a failed write at their close. */
+static long forced_fs_type(void)
+{
+    const char *e = getenv("NARV_FAULT_FSTYPE");
+    return e && *e ? strtol(e, NULL, 0) : 0;
+}
+
+int fstatfs(int fd, struct statfs *fs)
+{
+    REAL(fstatfs);
+    int r = real_fstatfs(fd, fs);
+    long type = forced_fs_type();
+    if (r == 0 && type)
+        fs->f_type = type;
+    return r;
+}
+
+int fstatfs64(int fd, struct statfs64 *fs)
+{
+    REAL(fstatfs64);
+    int r = real_fstatfs64(fd, fs);
+    long type = forced_fs_type();
+    if (r == 0 && type)
+        fs->f_type = type;
+    return r;
+}
+
 int fchmod(int fd, mode_t mode)
 {
     REAL(fchmod);
@@ -414,20 +482,26 @@ int close(int fd)
     return real_close(fd);
 }
 
-/* open and open64 alike: a creation may fail; the mode is there only with O_CREAT. */
+/* open and open64 alike: a creation (O_CREAT, or O_TMPFILE: a file without a
+ * name, said "t" when its open is made to fail) may fail; the mode is there
+ * only then. */
 #define OPEN_WRAPPER(name)                                                                                           \
     int name(const char *path, int flags, ...)                                                                       \
     {                                                                                                                \
         REAL(name);                                                                                                  \
         mode_t mode = 0;                                                                                             \
-        if (flags & O_CREAT) {                                                                                       \
+        int unnamed = (flags & O_TMPFILE) == O_TMPFILE;                                                              \
+        if ((flags & O_CREAT) || unnamed) {                                                                          \
             va_list ap;                                                                                              \
             va_start(ap, flags);                                                                                     \
             mode = (mode_t)va_arg(ap, int);                                                                          \
             va_end(ap);                                                                                              \
+            if (should_fail(OP_OPEN, -1)) {                                                                          \
+                if (unnamed)                                                                                         \
+                    fired_what = 't';                                                                                \
+                return -1;                                                                                           \
+            }                                                                                                        \
         }                                                                                                            \
-        if ((flags & O_CREAT) && should_fail(OP_OPEN, -1))                                                           \
-            return -1;                                                                                               \
         return real_##name(path, flags, mode);                                                                       \
     }
 
