@@ -23,10 +23,11 @@
 #    against the replacing floor there, over earlier outputs and onto new
 #    ones (the price of durability: goal <= 1.5 x each).
 # 2. 10,000 trees of 50 species (small outputs, where the file work is most
-#    of the cost), in memory, over earlier outputs: against split -n l/10000
-#    of the same file into a fresh folder (goal <= 1.5 x), and the system
-#    calls of a run (strace -f) for each output (goal <= 6), over earlier
-#    outputs and onto new ones.
+#    of the cost), in memory: against split -n l/10000 of the same file into
+#    a fresh folder (goal <= 1.5 x), onto new outputs (the same file work as
+#    split's) and over earlier ones (beside the replacing floor there), and
+#    the system calls of a run (strace -f) for each output (goal <= 6), over
+#    earlier outputs and onto new ones.
 # 3. One tree of 10,000 species on a single line of several million characters.
 # Work files go to bench/out/ (ignored by git) and to a folder of /dev/shm
 # (removed at the end).
@@ -177,19 +178,28 @@ small=$shm/small
 rm -rf "$small"; mkdir -p "$small/run"; cd "$small/run"
 "$out/gen_trees" 50 10000 data
 "$kv" data.tre
-k= s=
+k= s= kn= r=
 for _ in 1 2 3 4 5; do
   k=$(least "$k" "$(best1 "$kv" data.tre)")
+  r=$(least "$r" "$("$out/fileops" --replace data.tre data*.arb)")
   rm -rf "$small/split"; mkdir "$small/split"
   s=$(least "$s" "$(cd "$small/split" && best1 split -n l/10000 "$small/run/data.tre")")
+  rm -f data*.arb
+  kn=$(least "$kn" "$(best1 "$kv" data.tre)")
 done
 calls() { strace -f -c -o "$small/strace" "$kv" data.tre >/dev/null 2>&1; awk '$NF == "total" { print $4 }' "$small/strace"; }
 c_over=$(calls)
 rm -f data*.arb
 c_new=$(calls)
 echo "10000 trees of 50 species: $(stat -c %s data.tre) bytes"
-printf 'kestrovane %.4f s, split -n l/10000 %.4f s, tmpfs: kestrovane/split %s (goal <= 1.5: %s)\n' "$k" "$s" \
-  "$(ratio "$k" "$s")" "$(met "$k <= 1.5 * $s")"
+# split makes new files in an empty folder: kestrovane onto new outputs is
+# the same work. Over earlier outputs, each output is also written beside its
+# name and renamed over the earlier one, which the system then frees: the
+# replacing floor (fileops --replace, no flush) shows what that alone costs.
+printf 'kestrovane onto new outputs %.4f s, split -n l/10000 %.4f s, tmpfs: kestrovane/split %s (goal <= 1.5: %s)\n' \
+  "$kn" "$s" "$(ratio "$kn" "$s")" "$(met "$kn <= 1.5 * $s")"
+printf 'kestrovane over earlier outputs %.4f s, kestrovane/split %s (goal <= 1.5: %s); the replacing floor alone %.4f s, %s x split, kestrovane/that floor %s\n' \
+  "$k" "$(ratio "$k" "$s")" "$(met "$k <= 1.5 * $s")" "$r" "$(ratio "$r" "$s")" "$(ratio "$k" "$r")"
 per_over=$(printf '%.2f' "$(echo "$c_over / 10000" | bc -l)")
 per_new=$(printf '%.2f' "$(echo "$c_new / 10000" | bc -l)")
 printf 'system calls for each output, over earlier outputs %s (goal <= 6: %s), onto new outputs %s (goal <= 6: %s)\n' \

@@ -865,8 +865,9 @@ int write_fully(int fd, const char *p, size_t n)
 struct group_workers {
     std::mutex m;
     std::condition_variable wake, ended;
-    std::vector<std::thread> threads;
-    std::function<void()> task; // of the round
+    std::vector<std::thread> threads; // grown by the caller only, between rounds
+    size_t started = 0;               // threads.size(), read by the threads
+    std::function<void()> task;       // of the round
     unsigned long round = 0;
     size_t arrived = 0; // threads that have taken this round's task
     size_t working = 0; // of them, still at it
@@ -886,7 +887,7 @@ struct group_workers {
             task();
             lock.lock();
             working--;
-            if (arrived == threads.size() && working == 0)
+            if (arrived == started && working == 0)
                 ended.notify_all();
         }
     }
@@ -904,6 +905,8 @@ struct group_workers {
             } catch (const std::system_error &) {
                 break;
             }
+            std::lock_guard<std::mutex> hold(m);
+            started = threads.size();
         }
         return threads.size();
     }
@@ -919,7 +922,7 @@ struct group_workers {
     void wait()
     {
         std::unique_lock<std::mutex> lock(m);
-        ended.wait(lock, [&] { return arrived == threads.size() && working == 0; });
+        ended.wait(lock, [&] { return arrived == started && working == 0; });
         task = nullptr;
     }
     ~group_workers()
