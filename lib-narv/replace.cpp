@@ -21,8 +21,10 @@
 #include <cerrno>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -204,7 +206,6 @@ struct folder_names {
         unsigned char type;
         ino_t ino;
     };
-    std::unordered_map<std::string, entry> entries;
     dev_t dev = 0;
     bool read = false; // false when the folder could not be read: each name is looked at alone
     // How a file made there without a name is given one (UNNAMED_...), as
@@ -213,16 +214,62 @@ struct folder_names {
     // Closing a file there reports nothing: the file system does nothing
     // at a close that could fail (its flush is fsync's).
     bool quiet_close = false;
-    const entry *find(const std::string &name) const
+
+    // The names one after the other in one block, found through a table of
+    // their places (open addressing): a folder of many thousand names is
+    // taken in with a few allocations, not one or two for each name.
+    struct item {
+        size_t at;  // of the name in text
+        size_t length;
+        entry e;
+    };
+    std::string text;
+    std::vector<item> items;
+    std::vector<uint32_t> table; // 1 + an index in items, 0 for a free place; a power of two long
+
+    static size_t hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+    void clear()
     {
-        auto it = entries.find(name);
-        return it == entries.end() ? nullptr : &it->second;
+        text.clear();
+        items.clear();
+        table.clear();
+    }
+    void add(std::string_view name, entry e)
+    {
+        items.push_back({text.size(), name.size(), e});
+        text.append(name);
+    }
+    // Makes the table once every name is added.
+    void index()
+    {
+        size_t size = 16;
+        while (size < 2 * items.size())
+            size *= 2;
+        table.assign(size, 0);
+        for (size_t k = 0; k < items.size(); k++) {
+            size_t at = hash(std::string_view(text).substr(items[k].at, items[k].length)) & (size - 1);
+            while (table[at] != 0)
+                at = (at + 1) & (size - 1);
+            table[at] = uint32_t(k + 1);
+        }
+    }
+    const entry *find(std::string_view name) const
+    {
+        if (table.empty())
+            return nullptr;
+        const size_t mask = table.size() - 1;
+        for (size_t at = hash(name) & mask; table[at] != 0; at = (at + 1) & mask) {
+            const item &it = items[table[at] - 1];
+            if (it.length == name.size() && std::memcmp(text.data() + it.at, name.data(), name.size()) == 0)
+                return &it.e;
+        }
+        return nullptr;
     }
 };
 
 static void read_folder(const std::string &folder, folder_names &names)
 {
-    names.entries.clear();
+    names.clear();
     names.read = false;
     DIR *dir = ::opendir(display(folder).c_str());
     if (!dir)
@@ -232,8 +279,12 @@ static void read_folder(const std::string &folder, folder_names &names)
         names.dev = st.st_dev;
         errno = 0;
         while (struct dirent *e = ::readdir(dir))
-            names.entries[e->d_name] = {e->d_type, e->d_ino};
-        names.read = errno == 0;
+            names.add(e->d_name, {e->d_type, e->d_ino});
+        names.read = errno == 0 && names.items.size() < UINT32_MAX;
+        if (names.read)
+            names.index();
+        else
+            names.clear();
     }
     ::closedir(dir);
 }
