@@ -989,8 +989,9 @@ struct group_workers {
 };
 
 // From this size of a new text on, the earlier file of its name is held
-// until the renames: freeing a file's pages in the rename costs more than
-// the two system calls that hold it (one of its few pages is less).
+// until the renames, then freed on the threads: the freeing of its pages
+// would make the caller's renames slow. A smaller one is freed in its
+// rename: holding it costs two system calls, more than its freeing.
 constexpr size_t HOLD_EARLIER_FROM = 32 << 10;
 
 // Files of a group being written on threads: g.files[first, first + count)
