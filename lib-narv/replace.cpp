@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cerrno>
+#include <climits>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -811,6 +812,31 @@ static size_t group_budget()
     return open_max > 80 ? open_max - 64 : 16;
 }
 
+// Makes the process's table of descriptors hold n of them. The system grows
+// it by doubling, and a growth while other threads share it waits for every
+// processor to pass a quiescent state (milliseconds on a virtual machine):
+// it is grown once, before the group's threads start, to what the group
+// will hold open (its files, and the earlier files it holds).
+static void reserve_descriptors(size_t n)
+{
+    int any = ::open("/", O_PATH | O_CLOEXEC);
+    if (any < 0)
+        return;
+    int high = n > size_t(any) ? ::fcntl(any, F_DUPFD_CLOEXEC, int(std::min<size_t>(n, INT_MAX))) : -1;
+    if (high >= 0)
+        ::close(high);
+    ::close(any);
+}
+
+// The group's budget, once; the table of descriptors then made ready for the
+// files it expects, within that budget.
+static void set_budget(new_file_group &g)
+{
+    g.budget = group_budget();
+    if (g.expected >= MANY_IN_A_FOLDER)
+        reserve_descriptors(std::min(g.budget + 63, 2 * g.expected + 64)); // budget + 64: the most allowed
+}
+
 // What a failure leaves of the other files of the group, k of them written
 // before the one that failed and not yet renamed.
 static std::string group_note(const new_file_group &g, size_t k)
@@ -844,7 +870,7 @@ void new_file_group_write(new_file_group &g, const std::string &path, const char
 {
     new_file_group_settle(g);
     if (g.budget == 0)
-        g.budget = group_budget();
+        set_budget(g);
     if (g.files.size() >= g.budget)
         new_file_group_commit(g);
     const folder_names *names = group_names(g, path);
@@ -1180,7 +1206,7 @@ static void write_waiting_meanwhile(new_file_group &g)
     end_running(g);
     start_early_flush(g);
     if (g.budget == 0)
-        g.budget = group_budget();
+        set_budget(g);
     setup_cleanup(); // before any thread: its handlers and its exit
     if (g.files.size() + g.later.size() > g.budget) {
         // Fewer open files allowed than these would hold: written here, a
@@ -1228,7 +1254,7 @@ void new_file_group_settle(new_file_group &g)
     g.later_bytes = 0;
     setup_cleanup();
     if (g.budget == 0)
-        g.budget = group_budget();
+        set_budget(g);
     size_t next = 0;
     while (next < later.size()) {
         bool said = false; // the before of later[next]
