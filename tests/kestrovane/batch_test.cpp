@@ -180,6 +180,19 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {"x.tre"}, 0, "",
          {{"x_0.arb", "#list comment\n#first\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"},
           {"x_1.arb", "#list comment\n# second \n(Pan_troglodytes:1.0,Gorilla_gorilla:1.0);\n"}}},
+        // Enough trees to be converted after their reading: those on a line
+        // of their own are taken where they lie in the file read, the
+        // others once put together.
+        {"trees on one line and over several, both line breaks, the last tree without one",
+         {{"x.tre", "(Homo_sapie,Pan_troglo);\n(Pan_troglo,\nGorilla_go);\n[c](Gorilla_go,Homo_sapie);\r\n"
+                    "(Homo_sapie,(Pan_troglo,\r\nGorilla_go));\r\n(Pan_troglo:0.5,Homo_sapie:1);"},
+          {"x.nbs", LIST}},
+         {"x.tre"}, 0, "",
+         {{"x_0.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"},
+          {"x_1.arb", "#list comment\n(Pan_troglodytes:1.0,Gorilla_gorilla:1.0);\n"},
+          {"x_2.arb", "#list comment\n#c\n(Gorilla_gorilla:1.0,Homo_sapiens:1.0);\n"},
+          {"x_3.arb", "#list comment\n(Homo_sapiens:1.0,(Pan_troglodytes:1.0,Gorilla_gorilla:1.0):1.0);\n"},
+          {"x_4.arb", "#list comment\n(Pan_troglodytes:0.50000,Homo_sapiens:1.00000);\n"}}},
         {"a comment line cut at 160 characters keeps its line break",
          {{"x.tre", "((Homo_sapie,Pan_troglo),Gorilla_go);\n"},
           {"x.nbs", "#" + c200 + "\n#Here is the list of the 3 species used:\nHomo_sapiens Pan_troglodytes Gorilla_gorilla\n"}},
@@ -196,6 +209,16 @@ TEST(BatchTrees, InputsAndTheirFaults)
          {{"x.tre", "(Homo_sapie,Pan_troglo)[0.5];\n(Homo_sapie,[Pan_troglo);\n"}, {"x.nbs", LIST}}, {"x.tre"}, 1,
          "Not able to interpret [ at line: (Homo_sapie,[Pan_troglo);\n\n\n",
          {{"x_0.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"}, {"x_1.arb", "-"}}},
+        {"a bracket that does not close after trees whose conversion was put off: they stay",
+         {{"x.tre", "(Homo_sapie,Pan_troglo);\n(Pan_troglo,Gorilla_go);\n(Gorilla_go,\nHomo_sapie);\n"
+                    "(Homo_sapie,Gorilla_go);\n(Homo_sapie,[Pan_troglo);\n(Pan_troglo,Homo_sapie);\n"},
+          {"x.nbs", LIST}},
+         {"x.tre"}, 1, "Not able to interpret [ at line: (Homo_sapie,[Pan_troglo);\n\n\n",
+         {{"x_0.arb", "#list comment\n(Homo_sapiens:1.0,Pan_troglodytes:1.0);\n"},
+          {"x_1.arb", "#list comment\n(Pan_troglodytes:1.0,Gorilla_gorilla:1.0);\n"},
+          {"x_2.arb", "#list comment\n(Gorilla_gorilla:1.0,Homo_sapiens:1.0);\n"},
+          {"x_3.arb", "#list comment\n(Homo_sapiens:1.0,Gorilla_gorilla:1.0);\n"},
+          {"x_4.arb", "-"}, {"x_5.arb", "-"}}},
         {"trees that end with the outermost label or length, after a count line",
          {{"x.tre", "2\n(Homo_sapie:0.1,Pan_troglo:0.2):0.0;\n(Pan_troglo,Gorilla_go)root;\n"}, {"x.nbs", LIST}},
          {"x.tre"}, 0, "",
