@@ -1014,11 +1014,6 @@ struct group_workers {
     }
 };
 
-// From this size of a new text on, the earlier file of its name is held
-// until the renames, then freed on the threads: the freeing of its pages
-// would make the caller's renames slow. A smaller one is freed in its
-// rename: holding it costs two system calls, more than its freeing.
-constexpr size_t HOLD_EARLIER_FROM = 32 << 10;
 
 // Files of a group being written on threads: g.files[first, first + count)
 // for the texts of later.
@@ -1029,6 +1024,11 @@ struct group_batch {
     std::vector<const folder_names *> names;      // the folder as read, or null
     std::vector<written_later> outcome;
     std::atomic<size_t> taken{0};
+    // The earlier file of each name is held until the renames, then freed on
+    // the threads: freed in its rename, it would make the caller's renames
+    // slow (twice as slow for small files, more for large ones). Held where
+    // two descriptors a file stay within the budget.
+    bool may_hold = false;
     group_workers *workers = nullptr; // at work on it beside the caller, or null
 
     void work(new_file_group &g)
@@ -1041,7 +1041,7 @@ struct group_batch {
                 if (w.make)
                     w.make(w.text);
                 if (open_new_file(f, w.path, nullptr, notes[j], &o.message, names[j], nullptr,
-                                  w.text.size() >= HOLD_EARLIER_FROM) != 0) {
+                                  may_hold) != 0) {
                     o.failed = true;
                 } else if (int err = write_fully(f.fd, w.text.data(), w.text.size())) {
                     o.message = write_problem(w.path, err) + f.unchanged;
@@ -1107,6 +1107,10 @@ static std::unique_ptr<group_batch> start_batch(new_file_group &g, std::vector<n
         b->notes[j] = group_note(g, b->first + j);
         b->names[j] = group_names(g, b->later[j].path);
     }
+    // Each file held open with the earlier one it replaces: the group's
+    // files so far (those of earlier batches held theirs on the same terms)
+    // twice over, within the budget.
+    b->may_hold = 2 * g.files.size() <= g.budget;
     if (group_workers *w = workers_for(g, threads)) {
         group_batch *batch = b.get();
         w->start([batch, &g] { batch->work(g); });

@@ -98,25 +98,47 @@ TEST(BatchTrees, ManyTreesAreNumberedFromZero)
 
 // Allowed fewer open files than it has outputs, a run puts them in place a
 // part at a time (the outputs of each part flushed together) and loses
-// nothing.
+// nothing, onto new outputs and over earlier ones (each held open until its
+// replacement has its name: two descriptors a file, which the parts leave
+// room for). Allowed 40 files, a group holds 16 at most; allowed 200, 136.
 TEST(BatchTrees, MoreOutputsThanOpenFiles)
 {
-    TempDir whole, parts;
-    for (const TempDir *dir : {&whole, &parts}) {
-        write_file(*dir / "data.tre", fixture("dnapars_ties.tre"));
-        write_file(*dir / "data.nbs", fixture("taxa.nbs"));
+    struct Case {
+        const char *what;
+        int open_files;
+        std::string tree, list;
+        size_t outputs;
+    };
+    std::string many;
+    for (int i = 0; i < 300; i++)
+        many += i % 2 ? "((Homo_sapie,Pan_troglo),Gorilla_go);\n" : "((Pan_troglo,Gorilla_go),Homo_sapie);\n";
+    const Case cases[] = {
+        {"46 ties of dnapars, 40 open files", 40, fixture("dnapars_ties.tre"), fixture("taxa.nbs"), 46},
+        {"300 trees, 200 open files", 200, many, LIST, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir whole, parts;
+        for (const TempDir *dir : {&whole, &parts}) {
+            write_file(*dir / "data.tre", c.tree);
+            write_file(*dir / "data.nbs", c.list);
+        }
+        ASSERT_EQ(kestrovane(whole, {"data.tre"}).status, 0);
+        const std::string limited = "ulimit -n " + std::to_string(c.open_files) + " && exec \"$0\" data.tre";
+        for (const char *outputs : {"new outputs", "earlier outputs"}) {
+            SCOPED_TRACE(outputs);
+            RunResult r = run("/bin/sh", {"sh", "-c", limited, bin("kestrovane")}, make_narv_tree(parts.path),
+                              parts.path);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        std::vector<std::string> made = files_ending(parts.path, ".arb");
+        ASSERT_EQ(made, files_ending(whole.path, ".arb"));
+        ASSERT_EQ(made.size(), c.outputs);
+        for (const std::string &name : made)
+            EXPECT_EQ(read_file(parts / name), read_file(whole / name)) << name;
+        for (const std::string &name : names_in(parts.path))
+            EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
     }
-    ASSERT_EQ(kestrovane(whole, {"data.tre"}).status, 0);
-    RunResult r = run("/bin/sh", {"sh", "-c", "ulimit -n 40 && exec \"$0\" data.tre", bin("kestrovane")},
-                      make_narv_tree(parts.path), parts.path);
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> made = files_ending(parts.path, ".arb");
-    ASSERT_EQ(made, files_ending(whole.path, ".arb"));
-    ASSERT_EQ(made.size(), 46u);
-    for (const std::string &name : made)
-        EXPECT_EQ(read_file(parts / name), read_file(whole / name)) << name;
-    for (const std::string &name : names_in(parts.path))
-        EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
 }
 
 TEST(BatchConsensus, RealListingOfConsense)
