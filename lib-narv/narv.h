@@ -187,8 +187,9 @@ struct new_file {
     int pending = -1;    // its place in the list of files removed at exit
     unsigned long dev = 0, ino = 0; // the temporary file, as made (its name is checked before the rename)
     // A file of a group made without any name (the system removes it with
-    // the process, whatever ends it), given its final name at the commit.
-    bool unnamed = false;
+    // the process, whatever ends it), given its final name at the commit:
+    // how it gets that name (replace.cpp), or 0.
+    int unnamed = 0;
     // The earlier file of the name, held (O_PATH) until the new one has
     // taken its place: the system's freeing of a large one is then done on
     // the group's threads, not in the rename.
