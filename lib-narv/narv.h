@@ -191,8 +191,8 @@ struct new_file {
     // how it gets that name (replace.cpp), or 0.
     int unnamed = 0;
     // The earlier file of the name, held (O_PATH) until the new one has
-    // taken its place: the system's freeing of a large one is then done on
-    // the group's threads, not in the rename.
+    // taken its place: the system's freeing of it is then done on the
+    // group's threads, not in the rename.
     int earlier_fd = -1;
     new_file() = default;
     new_file(const new_file &) = delete;
