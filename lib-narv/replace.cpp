@@ -17,31 +17,31 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
 #include <climits>
-#include <exception>
-#include <optional>
-#include <string_view>
+#include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace narv {
 
@@ -1013,7 +1013,6 @@ struct group_workers {
             t.join();
     }
 };
-
 
 // Files of a group being written on threads: g.files[first, first + count)
 // for the texts of later.

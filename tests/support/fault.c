@@ -443,25 +443,20 @@ static long forced_fs_type(void)
     return e && *e ? strtol(e, NULL, 0) : 0;
 }
 
-int fstatfs(int fd, struct statfs *fs)
-{
-    REAL(fstatfs);
-    int r = real_fstatfs(fd, fs);
-    long type = forced_fs_type();
-    if (r == 0 && type)
-        fs->f_type = type;
-    return r;
-}
+/* fstatfs and fstatfs64 alike. */
+#define FSTATFS_WRAPPER(name, type)                                                                                  \
+    int name(int fd, struct type *fs)                                                                                \
+    {                                                                                                                \
+        REAL(name);                                                                                                  \
+        int r = real_##name(fd, fs);                                                                                 \
+        long forced = forced_fs_type();                                                                              \
+        if (r == 0 && forced)                                                                                        \
+            fs->f_type = forced;                                                                                     \
+        return r;                                                                                                    \
+    }
 
-int fstatfs64(int fd, struct statfs64 *fs)
-{
-    REAL(fstatfs64);
-    int r = real_fstatfs64(fd, fs);
-    long type = forced_fs_type();
-    if (r == 0 && type)
-        fs->f_type = type;
-    return r;
-}
+FSTATFS_WRAPPER(fstatfs, statfs)
+FSTATFS_WRAPPER(fstatfs64, statfs64)
 
 int fchmod(int fd, mode_t mode)
 {
